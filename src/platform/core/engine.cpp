@@ -1,0 +1,472 @@
+#include "platform/core/engine.h"
+
+#include <algorithm>
+
+namespace arena {
+
+// ---- Scene ----
+
+GameObject& Scene::CreateObject(std::string name, Transform* parent) {
+    return engine_.MakeObject(std::move(name), this, parent);
+}
+
+// ---- Engine ----
+
+Engine::Engine(const EngineDef& def) : random_(def.seed) {
+    clock_.fixedDeltaTime = def.fixedDeltaTime;
+    clock_.maximumDeltaTime = def.maximumDeltaTime;
+    scheduler_.MakeCurrent();
+}
+
+Engine::~Engine() {
+    // Objects go first, while the systems they unregister from still exist.
+    while (!scenes_.empty()) {
+        Scene& scene = *scenes_.back();
+        while (!scene.roots_.empty()) {
+            DestroyNow(*scene.roots_.back());
+        }
+        FreeGraveyard();
+        scenes_.pop_back();
+    }
+    systemsByType_.clear();
+    systems_.clear();
+    scheduler_.ReleaseCurrent();
+}
+
+void Engine::SetTimeScale(float scale) {
+    clock_.timeScale = std::max(0.0f, scale);
+}
+
+void Engine::RegisterScene(std::string name, SceneBuilder builder) {
+    ARENA_ASSERT(builder != nullptr, "a scene needs a builder");
+    sceneBuilders_[std::move(name)] = std::move(builder);
+}
+
+bool Engine::HasScene(std::string_view name) const {
+    return sceneBuilders_.find(std::string(name)) != sceneBuilders_.end();
+}
+
+void Engine::LoadScene(std::string_view name, LoadMode mode) {
+    ARENA_ASSERT(HasScene(name), "LoadScene: no scene of that name was registered");
+    pendingLoads_.push_back({std::string(name), mode});
+}
+
+void Engine::UnloadScene(std::string_view name) {
+    Scene* scene = FindScene(name);
+    if (scene == nullptr) {
+        return;
+    }
+    scene->unloading_ = true;
+    pendingUnloads_.push_back(scene);
+}
+
+Scene* Engine::FindScene(std::string_view name) const {
+    for (const auto& s : scenes_) {
+        if (s->name_ == name && !s->unloading_) {
+            return s.get();
+        }
+    }
+    return nullptr;
+}
+
+std::vector<Scene*> Engine::LoadedScenes() const {
+    std::vector<Scene*> out;
+    for (const auto& s : scenes_) {
+        if (!s->unloading_) {
+            out.push_back(s.get());
+        }
+    }
+    return out;
+}
+
+Scene* Engine::ActiveScene() const {
+    if (activeScene_ != nullptr) {
+        return activeScene_;
+    }
+    for (const auto& s : scenes_) {
+        if (!s->unloading_) {
+            return s.get();
+        }
+    }
+    return nullptr;
+}
+
+GameObject& Engine::MakeObject(std::string name, Scene* scene, Transform* parent) {
+    if (parent != nullptr) {
+        scene = parent->GetGameObject().scene_;
+    }
+    if (scene == nullptr) {
+        scene = ActiveScene();
+    }
+    if (scene == nullptr) {
+        // Objects made before any scene was loaded live in an untitled scene.
+        scenes_.push_back(std::make_unique<Scene>(*this, "Untitled"));
+        scene = scenes_.back().get();
+    }
+    auto owned = std::make_unique<GameObject>(*this, std::move(name));
+    GameObject& o = *owned;
+    o.scene_ = scene;
+    if (parent != nullptr) {
+        GameObject& p = parent->GetGameObject();
+        o.parent_ = &p;
+        o.activeInHierarchy_ = p.activeInHierarchy_;
+        p.children_.push_back(std::move(owned));
+    } else {
+        scene->roots_.push_back(std::move(owned));
+    }
+    return o;
+}
+
+GameObject& Engine::CreateObject(std::string name, Transform* parent) {
+    return MakeObject(std::move(name), nullptr, parent);
+}
+
+GameObject& Engine::Instantiate(const Template& tmpl, Transform* parent) {
+    ARENA_ASSERT(tmpl.build != nullptr,
+                 "Instantiate: the template is empty (it has no build step)");
+    BeginCreationBatch();
+    GameObject& root = MakeObject(tmpl.name, nullptr, parent);
+    root.transform_.SetLocalPosition(tmpl.localPosition);
+    root.transform_.SetLocalRotation(tmpl.localRotation);
+    root.transform_.SetLocalScale(tmpl.localScale);
+    if (!tmpl.active) {
+        root.activeSelf_ = false;
+        root.activeInHierarchy_ = false;
+    }
+    tmpl.build(root);
+    EndCreationBatch();
+    return root;
+}
+
+GameObject& Engine::Instantiate(const Template& tmpl, Vec3 position, const Quat& rotation,
+                                Transform* parent) {
+    ARENA_ASSERT(tmpl.build != nullptr,
+                 "Instantiate: the template is empty (it has no build step)");
+    BeginCreationBatch();
+    GameObject& root = MakeObject(tmpl.name, nullptr, parent);
+    root.transform_.SetLocalScale(tmpl.localScale);
+    root.transform_.SetPositionAndRotation(position, rotation);
+    if (!tmpl.active) {
+        root.activeSelf_ = false;
+        root.activeInHierarchy_ = false;
+    }
+    tmpl.build(root);
+    // The build may have moved the root; the caller's placement wins.
+    root.transform_.SetPositionAndRotation(position, rotation);
+    EndCreationBatch();
+    return root;
+}
+
+void Engine::Destroy(GameObject& object) {
+    if (object.destroying_) {
+        return;
+    }
+    object.destroying_ = true;
+    pendingDestroy_.push_back(object.id_);
+}
+
+GameObject* Engine::FindWithTag(std::string_view tag) const {
+    struct Walker {
+        static GameObject* Find(GameObject& o, std::string_view t) {
+            if (!o.ActiveInHierarchy()) {
+                return nullptr;
+            }
+            if (o.CompareTag(t)) {
+                return &o;
+            }
+            for (size_t i = 0; i < o.GetTransform().ChildCount(); ++i) {
+                if (GameObject* g = Find(o.GetTransform().Child(i).GetGameObject(), t)) {
+                    return g;
+                }
+            }
+            return nullptr;
+        }
+    };
+    for (const auto& scene : scenes_) {
+        if (scene->unloading_) {
+            continue;
+        }
+        for (const auto& root : scene->roots_) {
+            if (GameObject* g = Walker::Find(*root, tag)) {
+                return g;
+            }
+        }
+    }
+    return nullptr;
+}
+
+void Engine::BeginCreationBatch() {
+    ++batchDepth_;
+}
+
+void Engine::EndCreationBatch() {
+    ARENA_ASSERT(batchDepth_ > 0, "EndCreationBatch without BeginCreationBatch");
+    if (--batchDepth_ > 0) {
+        return;
+    }
+    std::vector<Component*> batch = std::move(batch_);
+    batch_.clear();
+    std::stable_sort(batch.begin(), batch.end(), [](const Component* a, const Component* b) {
+        return a->creationPriority_ > b->creationPriority_;
+    });
+    for (Component* c : batch) {
+        if (!c->destroyed_) {
+            c->created_ = true;
+            unstarted_.push_back(c);
+            c->OnCreate();
+        }
+    }
+    for (Component* c : batch) {
+        if (!c->destroyed_) {
+            UpdateLive(*c);
+        }
+    }
+}
+
+void Engine::RegisterComponent(Component& c) {
+    if (batchDepth_ > 0) {
+        batch_.push_back(&c);
+    } else {
+        RunCreation(c);
+    }
+}
+
+void Engine::RunCreation(Component& c) {
+    c.created_ = true;
+    unstarted_.push_back(&c);
+    c.OnCreate();
+    UpdateLive(c);
+}
+
+void Engine::UpdateLive(Component& c) {
+    bool want = c.created_ && !c.destroyed_ && c.enabled_ && c.owner_->activeInHierarchy_;
+    if (want == c.live_) {
+        return;
+    }
+    c.live_ = want;
+    if (want) {
+        c.OnEnable();
+    } else {
+        c.OnDisable();
+    }
+}
+
+void Engine::Step(double realDelta) {
+    ProcessSceneRequests();
+
+    double real = std::max(0.0, realDelta);
+    double scaled = std::min(real * clock_.timeScale, static_cast<double>(clock_.maximumDeltaTime));
+    clock_.unscaledDeltaTime = static_cast<float>(real);
+    clock_.unscaledTime += real;
+    clock_.deltaTime = static_cast<float>(scaled);
+    clock_.time += scaled;
+    clock_.frameCount += 1;
+    scheduler_.BeginFrame(clock_.time, clock_.frameCount);
+
+    RunStarts();
+    physicsAccumulator_ += scaled;
+    RunPhysicsSteps();
+    RunFrameSteps();
+    RunLateSteps();
+    for (size_t i = 0; i < systems_.size(); ++i) {
+        systems_[i]->OnDraw();
+    }
+    DestroyPending();
+    FreeGraveyard();
+    if (listsDirty_) {
+        CompactLists();
+    }
+}
+
+void Engine::Run(double seconds, double delta) {
+    ARENA_ASSERT(delta > 0.0, "Run needs a positive frame delta");
+    for (double t = 0.0; t + delta * 0.5 < seconds; t += delta) {
+        Step(delta);
+    }
+}
+
+void Engine::ProcessSceneRequests() {
+    std::vector<PendingLoad> loads = std::move(pendingLoads_);
+    pendingLoads_.clear();
+    std::vector<Scene*> unloads = std::move(pendingUnloads_);
+    pendingUnloads_.clear();
+
+    auto destroyScene = [&](Scene* scene) {
+        while (!scene->roots_.empty()) {
+            DestroyNow(*scene->roots_.back());
+        }
+        if (activeScene_ == scene) {
+            activeScene_ = nullptr;
+        }
+        std::erase(unloads, scene);
+        auto it = std::find_if(scenes_.begin(), scenes_.end(),
+                               [&](const auto& s) { return s.get() == scene; });
+        if (it != scenes_.end()) {
+            scenes_.erase(it);
+        }
+    };
+
+    for (const PendingLoad& load : loads) {
+        if (load.mode == LoadMode::Single) {
+            while (!scenes_.empty()) {
+                destroyScene(scenes_.back().get());
+            }
+        }
+        scenes_.push_back(std::make_unique<Scene>(*this, load.name));
+        Scene* scene = scenes_.back().get();
+        BeginCreationBatch();
+        sceneBuilders_.at(load.name)(*scene);
+        EndCreationBatch();
+        sceneLoaded_.OnNext(SceneLoaded{load.name, load.mode});
+    }
+    while (!unloads.empty()) {
+        destroyScene(unloads.front());
+    }
+    FreeGraveyard();
+}
+
+void Engine::RunStarts() {
+    bool any = false;
+    for (size_t i = 0; i < unstarted_.size(); ++i) {
+        Component* c = unstarted_[i];
+        if (c == nullptr || c->destroyed_ || c->started_ || !c->live_) {
+            continue;
+        }
+        c->started_ = true;
+        unstarted_[i] = nullptr;
+        any = true;
+        frameList_.push_back(c);
+        physicsList_.push_back(c);
+        lateList_.push_back(c);
+        c->OnStart();
+    }
+    if (any) {
+        std::erase_if(unstarted_, [](Component* c) { return c == nullptr; });
+    }
+}
+
+void Engine::RunPhysicsSteps() {
+    const double fixed = clock_.fixedDeltaTime;
+    const float frameDelta = clock_.deltaTime;
+    while (physicsAccumulator_ + 1e-9 >= fixed) {
+        physicsAccumulator_ -= fixed;
+        RunStarts();
+        clock_.inPhysicsStep = true;
+        clock_.deltaTime = clock_.fixedDeltaTime;
+        clock_.fixedTime += fixed;
+        for (size_t i = 0; i < physicsList_.size(); ++i) {
+            Component* c = physicsList_[i];
+            if (c->wantsPhysicsStep_ && c->live_) {
+                c->OnPhysicsStep();
+                listsDirty_ |= !c->wantsPhysicsStep_;
+            }
+        }
+        for (size_t i = 0; i < systems_.size(); ++i) {
+            systems_[i]->OnPhysicsSimulate(clock_.fixedDeltaTime);
+        }
+        clock_.inPhysicsStep = false;
+        clock_.deltaTime = frameDelta;
+    }
+    if (physicsAccumulator_ < 0) {
+        physicsAccumulator_ = 0;
+    }
+}
+
+void Engine::RunFrameSteps() {
+    for (size_t i = 0; i < frameList_.size(); ++i) {
+        Component* c = frameList_[i];
+        if (c->wantsFrame_ && c->live_) {
+            c->OnFrame();
+            listsDirty_ |= !c->wantsFrame_;
+        }
+    }
+    scheduler_.RunFrameStep();
+}
+
+void Engine::RunLateSteps() {
+    for (size_t i = 0; i < lateList_.size(); ++i) {
+        Component* c = lateList_[i];
+        if (c->wantsLateFrame_ && c->live_) {
+            c->OnLateFrame();
+            listsDirty_ |= !c->wantsLateFrame_;
+        }
+    }
+    for (size_t i = 0; i < systems_.size(); ++i) {
+        systems_[i]->OnLateFrame();
+    }
+}
+
+void Engine::DestroyPending() {
+    while (!pendingDestroy_.empty()) {
+        std::vector<ObjectId> pending = std::move(pendingDestroy_);
+        pendingDestroy_.clear();
+        for (ObjectId id : pending) {
+            if (GameObject* o = ResolveObject(id)) {
+                DestroyNow(*o);
+            }
+        }
+    }
+}
+
+void Engine::DisposeTree(GameObject& o) {
+    o.removed_ = true;
+    for (size_t i = 0; i < o.components_.size(); ++i) {
+        Component& c = *o.components_[i];
+        if (!c.destroyed_) {
+            c.destroyed_ = true;
+            if (c.created_) {
+                c.OnDestroy();
+            }
+        }
+    }
+    o.destroySignal_.OnNext(rx::Unit{});
+    o.destroySignal_.OnCompleted();
+    o.disableSignal_.OnCompleted();
+    o.disposables_.DisposeAll();
+    for (size_t i = 0; i < o.children_.size(); ++i) {
+        DisposeTree(*o.children_[i]);
+    }
+}
+
+void Engine::DestroyNow(GameObject& o) {
+    if (o.removed_) {
+        return;
+    }
+    o.destroying_ = true;
+    // Disable first: the object and its active children run their disable steps.
+    if (o.activeInHierarchy_) {
+        bool self = o.activeSelf_;
+        o.activeSelf_ = false;
+        o.RefreshActivation(false);
+        o.activeSelf_ = self;
+    }
+    DisposeTree(o);
+    listsDirty_ = true;
+
+    auto& list = o.parent_ != nullptr ? o.parent_->children_ : o.scene_->roots_;
+    auto it = std::find_if(list.begin(), list.end(), [&](const auto& p) { return p.get() == &o; });
+    ARENA_ASSERT(it != list.end(), "destroyed object missing from its owner's list");
+    // Freed after the component lists dropped their pointers into it.
+    graveyard_.push_back(std::move(*it));
+    list.erase(it);
+}
+
+void Engine::FreeGraveyard() {
+    if (graveyard_.empty()) {
+        return;
+    }
+    CompactLists();
+    graveyard_.clear();
+}
+
+void Engine::CompactLists() {
+    auto gone = [](Component* c) { return c == nullptr || c->destroyed_; };
+    std::erase_if(unstarted_, gone);
+    std::erase_if(batch_, gone);
+    std::erase_if(frameList_, [&](Component* c) { return gone(c) || !c->wantsFrame_; });
+    std::erase_if(physicsList_, [&](Component* c) { return gone(c) || !c->wantsPhysicsStep_; });
+    std::erase_if(lateList_, [&](Component* c) { return gone(c) || !c->wantsLateFrame_; });
+    listsDirty_ = false;
+}
+
+}  // namespace arena

@@ -1,0 +1,190 @@
+#pragma once
+
+// Small vector, quaternion and matrix types for a left-handed, y-up world: x right, y up,
+// z forward. Angles are in degrees where a function says so, radians otherwise.
+
+#include <algorithm>
+#include <cmath>
+
+namespace arena {
+
+inline constexpr float kPi = 3.14159265358979323846f;
+inline constexpr float kDegToRad = kPi / 180.0f;
+inline constexpr float kRadToDeg = 180.0f / kPi;
+
+struct Vec2 {
+    float x = 0, y = 0;
+
+    constexpr Vec2() = default;
+    constexpr Vec2(float x_, float y_) : x(x_), y(y_) {}
+
+    constexpr Vec2 operator+(Vec2 o) const { return {x + o.x, y + o.y}; }
+    constexpr Vec2 operator-(Vec2 o) const { return {x - o.x, y - o.y}; }
+    constexpr Vec2 operator-() const { return {-x, -y}; }
+    constexpr Vec2 operator*(float s) const { return {x * s, y * s}; }
+    constexpr Vec2 operator/(float s) const { return {x / s, y / s}; }
+    constexpr Vec2& operator+=(Vec2 o) { return *this = *this + o; }
+    constexpr Vec2& operator-=(Vec2 o) { return *this = *this - o; }
+    constexpr Vec2& operator*=(float s) { return *this = *this * s; }
+    constexpr bool operator==(const Vec2&) const = default;
+
+    float Length() const { return std::sqrt(x * x + y * y); }
+    constexpr float SqrLength() const { return x * x + y * y; }
+    Vec2 Normalized() const {
+        float l = Length();
+        return l > 1e-6f ? *this / l : Vec2{};
+    }
+};
+constexpr Vec2 operator*(float s, Vec2 v) {
+    return v * s;
+}
+constexpr float Dot(Vec2 a, Vec2 b) {
+    return a.x * b.x + a.y * b.y;
+}
+
+struct Vec3 {
+    float x = 0, y = 0, z = 0;
+
+    constexpr Vec3() = default;
+    constexpr Vec3(float x_, float y_, float z_) : x(x_), y(y_), z(z_) {}
+    constexpr explicit Vec3(float s) : x(s), y(s), z(s) {}
+
+    static constexpr Vec3 Zero() { return {0, 0, 0}; }
+    static constexpr Vec3 One() { return {1, 1, 1}; }
+    static constexpr Vec3 Up() { return {0, 1, 0}; }
+    static constexpr Vec3 Down() { return {0, -1, 0}; }
+    static constexpr Vec3 Right() { return {1, 0, 0}; }
+    static constexpr Vec3 Left() { return {-1, 0, 0}; }
+    static constexpr Vec3 Forward() { return {0, 0, 1}; }
+    static constexpr Vec3 Back() { return {0, 0, -1}; }
+
+    constexpr Vec3 operator+(Vec3 o) const { return {x + o.x, y + o.y, z + o.z}; }
+    constexpr Vec3 operator-(Vec3 o) const { return {x - o.x, y - o.y, z - o.z}; }
+    constexpr Vec3 operator-() const { return {-x, -y, -z}; }
+    constexpr Vec3 operator*(float s) const { return {x * s, y * s, z * s}; }
+    constexpr Vec3 operator/(float s) const { return {x / s, y / s, z / s}; }
+    constexpr Vec3& operator+=(Vec3 o) { return *this = *this + o; }
+    constexpr Vec3& operator-=(Vec3 o) { return *this = *this - o; }
+    constexpr Vec3& operator*=(float s) { return *this = *this * s; }
+    constexpr Vec3& operator/=(float s) { return *this = *this / s; }
+    constexpr bool operator==(const Vec3&) const = default;
+    constexpr float operator[](int i) const { return i == 0 ? x : (i == 1 ? y : z); }
+
+    float Length() const { return std::sqrt(x * x + y * y + z * z); }
+    constexpr float SqrLength() const { return x * x + y * y + z * z; }
+    Vec3 Normalized() const {
+        float l = Length();
+        return l > 1e-6f ? *this / l : Vec3{};
+    }
+};
+constexpr Vec3 operator*(float s, Vec3 v) {
+    return v * s;
+}
+constexpr float Dot(Vec3 a, Vec3 b) {
+    return a.x * b.x + a.y * b.y + a.z * b.z;
+}
+constexpr Vec3 Cross(Vec3 a, Vec3 b) {
+    return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+}
+// Component-wise product.
+constexpr Vec3 Scale(Vec3 a, Vec3 b) {
+    return {a.x * b.x, a.y * b.y, a.z * b.z};
+}
+inline float Distance(Vec3 a, Vec3 b) {
+    return (a - b).Length();
+}
+constexpr Vec3 Lerp(Vec3 a, Vec3 b, float t) {
+    return a + (b - a) * t;
+}
+// Moves `from` towards `to` by at most `maxStep`.
+Vec3 MoveTowards(Vec3 from, Vec3 to, float maxStep);
+// Unsigned angle between two vectors in degrees (0..180).
+float Angle(Vec3 a, Vec3 b);
+// Signed angle from `from` to `to` around `axis`, in degrees (-180..180).
+float SignedAngle(Vec3 from, Vec3 to, Vec3 axis);
+// The part of `v` perpendicular to the plane normal `n` (n need not be unit length).
+Vec3 ProjectOnPlane(Vec3 v, Vec3 n);
+inline Vec3 ClampLength(Vec3 v, float maxLength) {
+    float sq = v.SqrLength();
+    return sq > maxLength * maxLength ? v * (maxLength / std::sqrt(sq)) : v;
+}
+
+struct Vec4 {
+    float x = 0, y = 0, z = 0, w = 0;
+    constexpr bool operator==(const Vec4&) const = default;
+};
+
+inline float Clamp(float v, float lo, float hi) {
+    return std::min(std::max(v, lo), hi);
+}
+inline float Clamp01(float v) {
+    return Clamp(v, 0.0f, 1.0f);
+}
+inline float LerpF(float a, float b, float t) {
+    return a + (b - a) * t;
+}
+// Inverse of LerpF, clamped to 0..1; 0 when a == b.
+float InverseLerp(float a, float b, float v);
+float MoveTowardsF(float from, float to, float maxStep);
+// Difference b - a of two angles in degrees, wrapped to -180..180.
+float DeltaAngle(float a, float b);
+bool ApproxEqual(float a, float b, float eps = 1e-5f);
+bool ApproxEqual(Vec3 a, Vec3 b, float eps = 1e-5f);
+
+// Unit quaternion rotation; (x, y, z) vector part, w scalar part.
+struct Quat {
+    float x = 0, y = 0, z = 0, w = 1;
+
+    static constexpr Quat Identity() { return {0, 0, 0, 1}; }
+    // Rotation of `degrees` around `axis` (normalised here).
+    static Quat AngleAxis(float degrees, Vec3 axis);
+    // Rotation applying z, then x, then y (degrees), as editors show a rotation.
+    static Quat Euler(float xDeg, float yDeg, float zDeg);
+    static Quat Euler(Vec3 deg) { return Euler(deg.x, deg.y, deg.z); }
+    // Rotation whose forward is `forward` and whose up is as close to `up` as possible.
+    // Returns identity for a zero forward.
+    static Quat LookRotation(Vec3 forward, Vec3 up = Vec3::Up());
+    // Shortest rotation taking direction `from` to direction `to`.
+    static Quat FromToRotation(Vec3 from, Vec3 to);
+
+    Quat operator*(const Quat& o) const;
+    Vec3 operator*(Vec3 v) const;
+    bool operator==(const Quat&) const = default;
+
+    Quat Inverse() const { return {-x, -y, -z, w}; }
+    Quat Normalized() const;
+    // Euler angles in degrees (each 0..360), the inverse of Euler().
+    Vec3 EulerAngles() const;
+};
+float Dot(const Quat& a, const Quat& b);
+// Spherical interpolation along the shortest arc; t is clamped to 0..1.
+Quat Slerp(const Quat& a, const Quat& b, float t);
+// Angle in degrees between two rotations.
+float Angle(const Quat& a, const Quat& b);
+// Rotates `from` towards `to` by at most `maxDegrees`.
+Quat RotateTowards(const Quat& from, const Quat& to, float maxDegrees);
+bool ApproxEqual(const Quat& a, const Quat& b, float eps = 1e-4f);
+
+// Column-major 4x4 matrix, as the GPU expects it: m[column * 4 + row].
+struct Mat4 {
+    float m[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+
+    static Mat4 Identity() { return {}; }
+    static Mat4 TRS(Vec3 t, const Quat& r, Vec3 s);
+    // Left-handed perspective projection to OpenGL clip space (z in -w..w).
+    static Mat4 Perspective(float fovYDeg, float aspect, float zNear, float zFar);
+    static Mat4 Orthographic(float left, float right, float bottom, float top, float zNear,
+                             float zFar);
+    // View matrix of a camera at `eye` looking along `rotation`'s forward.
+    static Mat4 View(Vec3 eye, const Quat& rotation);
+
+    float& operator()(int row, int col) { return m[col * 4 + row]; }
+    float operator()(int row, int col) const { return m[col * 4 + row]; }
+    Mat4 operator*(const Mat4& o) const;
+    Vec3 MultiplyPoint(Vec3 p) const;  // with perspective divide
+    Vec4 Multiply(Vec4 v) const;
+    Vec3 MultiplyDirection(Vec3 d) const;  // ignores translation
+    Mat4 Inverse() const;
+};
+
+}  // namespace arena
