@@ -30,7 +30,6 @@ Engine::~Engine() {
     }
     systemsByType_.clear();
     systems_.clear();
-    scheduler_.ReleaseCurrent();
 }
 
 void Engine::SetTimeScale(float scale) {
