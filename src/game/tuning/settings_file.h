@@ -1,0 +1,41 @@
+#pragma once
+
+// Reads the game settings, the level table and the handling settings from a JSON file. A file
+// that would break the game later is refused here, with one line naming the file, the field
+// and the problem, so the game never starts on it. The layout:
+//
+//   { "settings":         { "<GameSettings field>": value, ... },   // absent fields keep defaults
+//     "levels":           [ { "vehicleVisual": "<template>", "vehicleScale": 1,
+//                             "expRequirement": 5, "vehicleSettings": "<handling name>" }, ... ],
+//     "handlingSettings": { "<handling name>": { "<VehicleHandlingSettings field>": value } } }
+//
+// Templates are named by template name; colours are [r, g, b, a]; flags are picture names.
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "game/tuning/game_settings.h"
+
+namespace GameAssets::Scripts::GameSettingsNamespace {
+
+// The template of a name, or nullptr when there is none (the name is then refused).
+using TemplateResolver = std::function<arena::TemplateRef(std::string_view name)>;
+
+struct SettingsLoad {
+    std::shared_ptr<const GameSettings> settings;  // null when the file was refused
+    std::string error;                             // "FILE: FIELD: PROBLEM", one line
+
+    bool Ok() const { return settings != nullptr; }
+};
+
+// Reads and checks the file at `path`. Without a resolver every template name is accepted and
+// stands for a bare template of that name.
+SettingsLoad LoadGameSettingsFile(const std::string& path,
+                                  const TemplateResolver& resolveTemplate = {});
+// The same for text already read; `fileName` names it in messages.
+SettingsLoad ParseGameSettings(std::string_view text, std::string_view fileName,
+                               const TemplateResolver& resolveTemplate = {});
+
+}  // namespace GameAssets::Scripts::GameSettingsNamespace

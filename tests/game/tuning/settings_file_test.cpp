@@ -1,0 +1,397 @@
+#include "game/tuning/settings_file.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <nlohmann/json.hpp>
+
+namespace GameAssets::Scripts::GameSettingsNamespace {
+namespace {
+
+using Json = nlohmann::json;
+
+// The smallest file the game accepts.
+Json MinimalFile() {
+    return Json::parse(R"({
+        "settings": {
+            "dashTime": 2, "dashCooldown": 5, "trapInstantiateFrequency": 0.1,
+            "flags": ["FlagRed"]
+        },
+        "levels": [
+            {"vehicleVisual": "Car01", "vehicleScale": 1, "expRequirement": 4,
+             "vehicleSettings": "Nimble"},
+            {"vehicleVisual": "Car02", "vehicleScale": 1.2, "expRequirement": 8,
+             "vehicleSettings": "Nimble"}
+        ],
+        "handlingSettings": {"Nimble": {"acceleration": 9}}
+    })");
+}
+
+SettingsLoad Parse(const Json& file, const TemplateResolver& resolve = {}) {
+    return ParseGameSettings(file.dump(), "test.json", resolve);
+}
+
+TEST(SettingsFile, MinimalFileKeepsDefaultsOfAbsentFields) {
+    SettingsLoad load = Parse(MinimalFile());
+    ASSERT_TRUE(load.Ok()) << load.error;
+    const GameSettings& s = *load.settings;
+    EXPECT_EQ(s.GetDashTime(), 2.0f);
+    EXPECT_EQ(s.GearSpawnRadius(), 200.0f);
+    EXPECT_EQ(s.GearSpawnRate(), 0.5f);
+    EXPECT_EQ(s.Names.size(), 30u);
+    ASSERT_EQ(s.TotalModelCount(), 2);
+    EXPECT_EQ(s.GetLevel(1).VehicleVisual()->name, "Car01");
+    EXPECT_EQ(s.GetLevel(2).ExpRequirement(), 8);
+    // Both records name the same handling settings: one shared record.
+    EXPECT_EQ(s.GetLevel(1).VehicleSettings(), s.GetLevel(2).VehicleSettings());
+    EXPECT_EQ(s.GetLevel(1).VehicleSettings()->acceleration, 9.0f);
+    EXPECT_EQ(s.GetLevel(1).VehicleSettings()->maxSpeedToStartReverse, 150.0f);
+}
+
+TEST(SettingsFile, EveryFieldLandsInItsOwnMember) {
+    Json file = Json::parse(R"({
+      "settings": {
+        "aiTemplateToSpawn": "AICar", "aiCountToSpawn": 1, "aiSpawnRate": 2,
+        "chanceOfTargetingVehicle": 3, "aiSpawnBoundary": 4,
+        "aiSpawnEmptyPositionSearchRadius": 5, "infiniteAISpawn": true,
+        "minAiLevelRelativeToPlayer": 6, "maxAiLevelRelativeToPlayer": 7,
+        "maxAiCountThatCanDashSimultaneously": 8,
+        "minimapBelowPlayerLevelColor": [0.1, 0, 0, 1], "minimapSameLevelPlayerColor": [0.2, 0, 0, 1],
+        "minimapAbovePlayerLevelColor": [0.3, 0, 0, 1], "waypointBelowPlayerLevelColor": [0.4, 0, 0, 1],
+        "waypointSamePlayerLevelColor": [0.5, 0, 0, 1], "waypointAbovePlayerLevelColor": [0.6, 0, 0, 1],
+        "defaultSpeed": 9, "boostSpeed": 10, "defaultSteering": 11, "defaultAISteering": 12,
+        "speedDecreasePerLevel": 13, "steeringDecreasePerLevel": 14,
+        "aiSteeringDecreasePerLevel": 15, "minSpeed": 16, "minSteering": 17, "minAISteering": 18,
+        "alwaysAccelerate": true, "allowDoubleTapDash": true, "gearSpawnRadius": 19,
+        "initialGearAmount": 20, "gearSpawnAmountPerLevel": 21, "initialGearPourRadius": 22,
+        "gearPourRadiusMultiplyPerLevel": 23, "continuousGearSpawnAmount": 24, "gearSpawnRate": 25,
+        "initialGearLevel": 26, "gearLevelMultiplier": 27, "secondsRequiredToIncreaseGearLevel": 28,
+        "gearLevelIncreaseAmount": 29, "gearJumpPower": 30, "gearJumpNumber": 31,
+        "gearJumpDuration": 32, "dashTime": 33, "dashCooldown": 34, "aiRandomDashInterval": 35,
+        "trapTemplate": "Trap", "trapInstantiateFrequency": 36,
+        "increaseCameraHeightOnYAxisOnLevelUp": 37, "cameraHeightChangeEase": 38,
+        "vehicleUIScaleMultiplier": 39, "vehicleUIPositionIncrease": 40, "deathDelayTime": 41,
+        "doubleTapThreshold": 42, "flags": ["A", "B"], "Names": ["Only"]
+      },
+      "levels": [{"vehicleVisual": "Car01", "vehicleScale": 43, "expRequirement": 44,
+                  "vehicleSettings": "H"}],
+      "handlingSettings": {"H": {
+        "acceleration": 1, "breakSpeed": 2, "maxSpeedToStartReverse": 3, "maxStrafingSpeed": 4,
+        "gravity": 5, "drift": 0.5, "vehicleBodyTilt": 2.5, "forwardTilt": 6, "strafeTilt": 7,
+        "angularDrag": 0.25, "autoStartEngine": false, "looserGroundFollow": false,
+        "stayFlatInAir": true, "turnInAir": false, "turnWhenStationary": false,
+        "twoWheelTilt": true, "stopSlopeSlide": false, "slideThreshold": 0.75, "groundMask": 6,
+        "steeringMultiplier": 3.5}}
+    })");
+    SettingsLoad load = Parse(file);
+    ASSERT_TRUE(load.Ok()) << load.error;
+    const GameSettings& s = *load.settings;
+    EXPECT_EQ(s.AITemplateToSpawn()->name, "AICar");
+    EXPECT_EQ(s.AiCountToSpawn(), 1);
+    EXPECT_EQ(s.AiSpawnRate(), 2);
+    EXPECT_EQ(s.ChanceOfTargetingVehicle(), 3);
+    EXPECT_EQ(s.AISpawnBoundary(), 4);
+    EXPECT_EQ(s.AISpawnEmptyPositionSearchRadius(), 5);
+    EXPECT_TRUE(s.InfiniteAISpawn());
+    EXPECT_EQ(s.MINAiLevelRelativeToPlayer(), 6);
+    EXPECT_EQ(s.MAXAiLevelRelativeToPlayer(), 7);
+    EXPECT_EQ(s.MAXAiCountThatCanDashSimultaneously(), 8);
+    EXPECT_EQ(s.MinimapBelowPlayerLevelColor(), (Color{0.1f, 0, 0, 1}));
+    EXPECT_EQ(s.MinimapSameLevelPlayerColor(), (Color{0.2f, 0, 0, 1}));
+    EXPECT_EQ(s.MinimapAbovePlayerLevelColor(), (Color{0.3f, 0, 0, 1}));
+    EXPECT_EQ(s.WaypointBelowPlayerLevelColor(), (Color{0.4f, 0, 0, 1}));
+    EXPECT_EQ(s.WaypointSamePlayerLevelColor(), (Color{0.5f, 0, 0, 1}));
+    EXPECT_EQ(s.WaypointAbovePlayerLevelColor(), (Color{0.6f, 0, 0, 1}));
+    EXPECT_EQ(s.defaultSpeed, 9);
+    EXPECT_EQ(s.BoostSpeed(), 10);
+    EXPECT_EQ(s.defaultSteering, 11);
+    EXPECT_EQ(s.defaultAISteering, 12);
+    EXPECT_EQ(s.speedDecreasePerLevel, 13);
+    EXPECT_EQ(s.steeringDecreasePerLevel, 14);
+    EXPECT_EQ(s.aiSteeringDecreasePerLevel, 15);
+    EXPECT_EQ(s.minSpeed, 16);
+    EXPECT_EQ(s.minSteering, 17);
+    EXPECT_EQ(s.minAISteering, 18);
+    EXPECT_TRUE(s.AlwaysAccelerate());
+    EXPECT_TRUE(s.AllowDoubleTapDash());
+    EXPECT_EQ(s.GearSpawnRadius(), 19);
+    EXPECT_EQ(s.InitialGearAmount(), 20);
+    EXPECT_EQ(s.gearSpawnAmountPerLevel, 21);
+    EXPECT_EQ(s.initialGearPourRadius, 22);
+    EXPECT_EQ(s.gearPourRadiusMultiplyPerLevel, 23);
+    EXPECT_EQ(s.ContinuousGearSpawnAmount(), 24);
+    EXPECT_EQ(s.GearSpawnRate(), 25);
+    EXPECT_EQ(s.InitialGearLevel(), 26);
+    EXPECT_EQ(s.GearLevelMultiplier(), 27);
+    EXPECT_EQ(s.SecondsRequiredToIncreaseGearLevel(), 28);
+    EXPECT_EQ(s.GearLevelIncreaseAmount(), 29);
+    EXPECT_EQ(s.GearJumpPower(), 30);
+    EXPECT_EQ(s.GearJumpNumber(), 31);
+    EXPECT_EQ(s.GearJumpDuration(), 32);
+    EXPECT_EQ(s.GetDashTime(), 33);
+    EXPECT_EQ(s.GetDashCooldown(), 34);
+    EXPECT_EQ(s.AIRandomDashInterval(), 35);
+    EXPECT_EQ(s.GetTrapTemplate()->name, "Trap");
+    EXPECT_EQ(s.GetTrapInstantiateFrequency(), 36);
+    EXPECT_EQ(s.IncreaseCameraHeightOnYAxisOnLevelUp(), 37);
+    EXPECT_EQ(s.CameraHeightChangeEase(), 38);
+    EXPECT_EQ(s.VehicleUIScaleMultiplier(), 39);
+    EXPECT_EQ(s.VehicleUIPositionIncrease(), 40);
+    EXPECT_EQ(s.DeathDelayTime(), 41);
+    EXPECT_EQ(s.DoubleTapThreshold(), 42);
+    EXPECT_EQ(s.flags, (std::vector<Sprite>{{"A"}, {"B"}}));
+    EXPECT_EQ(s.Names, (std::vector<std::string>{"Only"}));
+    ASSERT_EQ(s.TotalModelCount(), 1);
+    EXPECT_EQ(s.GetLevel(1).VehicleScale(), 43);
+    EXPECT_EQ(s.GetLevel(1).ExpRequirement(), 44);
+    VehicleHandlingSettings expected{.acceleration = 1,
+                                     .breakSpeed = 2,
+                                     .maxSpeedToStartReverse = 3,
+                                     .maxStrafingSpeed = 4,
+                                     .gravity = 5,
+                                     .drift = 0.5f,
+                                     .vehicleBodyTilt = 2.5f,
+                                     .forwardTilt = 6,
+                                     .strafeTilt = 7,
+                                     .angularDrag = 0.25f,
+                                     .autoStartEngine = false,
+                                     .looserGroundFollow = false,
+                                     .stayFlatInAir = true,
+                                     .turnInAir = false,
+                                     .turnWhenStationary = false,
+                                     .twoWheelTilt = true,
+                                     .stopSlopeSlide = false,
+                                     .slideThreshold = 0.75f,
+                                     .groundMask = 6,
+                                     .steeringMultiplier = 3.5f};
+    EXPECT_EQ(*s.GetLevel(1).VehicleSettings(), expected);
+}
+
+TEST(SettingsFile, SameTemplateNameGivesTheSameTemplate) {
+    Json file = MinimalFile();
+    file["levels"][1]["vehicleVisual"] = "Car01";
+    SettingsLoad load = Parse(file);
+    ASSERT_TRUE(load.Ok()) << load.error;
+    EXPECT_EQ(load.settings->GetLevel(1).VehicleVisual(),
+              load.settings->GetLevel(2).VehicleVisual());
+}
+
+TEST(SettingsFile, ResolverSuppliesTemplatesAndRefusesUnknownNames) {
+    auto car = std::make_shared<arena::Template>(arena::Template{.name = "Car01"});
+    TemplateResolver resolve = [&](std::string_view name) {
+        return name == "Car01" ? car : nullptr;
+    };
+    Json file = MinimalFile();
+    file["levels"][1]["vehicleVisual"] = "Car01";
+    SettingsLoad good = Parse(file, resolve);
+    ASSERT_TRUE(good.Ok()) << good.error;
+    EXPECT_EQ(good.settings->GetLevel(2).VehicleVisual(), car);
+
+    file["levels"][1]["vehicleVisual"] = "Car99";
+    SettingsLoad bad = Parse(file, resolve);
+    EXPECT_FALSE(bad.Ok());
+    EXPECT_EQ(bad.error, "test.json: levels[1].vehicleVisual: unknown template 'Car99'");
+}
+
+// A broken file: how it differs from the minimal one and what the message must name.
+struct BadFile {
+    const char* name;
+    std::function<void(Json&)> breakIt;
+    const char* field;    // must appear in the message
+    const char* problem;  // must appear in the message
+};
+
+void PrintTo(const BadFile& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class RefusedSettingsFile : public ::testing::TestWithParam<BadFile> {};
+
+TEST_P(RefusedSettingsFile, IsRefusedWithOneLineNamingFileFieldAndProblem) {
+    Json file = MinimalFile();
+    GetParam().breakIt(file);
+    SettingsLoad load = Parse(file);
+    EXPECT_FALSE(load.Ok());
+    EXPECT_EQ(load.settings, nullptr);
+    EXPECT_EQ(load.error.rfind("test.json: ", 0), 0u) << load.error;
+    EXPECT_NE(load.error.find(GetParam().field), std::string::npos) << load.error;
+    EXPECT_NE(load.error.find(GetParam().problem), std::string::npos) << load.error;
+    EXPECT_EQ(load.error.find('\n'), std::string::npos) << load.error;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, RefusedSettingsFile,
+    ::testing::Values(
+        BadFile{"FloatForInt", [](Json& f) { f["settings"]["aiCountToSpawn"] = 2.5; },
+                "settings.aiCountToSpawn", "expected an integer, got a decimal number"},
+        BadFile{"StringForFloat", [](Json& f) { f["settings"]["gearSpawnRadius"] = "far"; },
+                "settings.gearSpawnRadius", "expected a number, got a string"},
+        BadFile{"NumberForBool", [](Json& f) { f["settings"]["infiniteAISpawn"] = 1; },
+                "settings.infiniteAISpawn", "expected true or false"},
+        BadFile{"ShortColour",
+                [](Json& f) {
+                    f["settings"]["minimapSameLevelPlayerColor"] = {1, 0, 0};
+                },
+                "settings.minimapSameLevelPlayerColor", "expected a colour [r, g, b, a]"},
+        BadFile{"NumberForTemplate", [](Json& f) { f["settings"]["trapTemplate"] = 3; },
+                "settings.trapTemplate", "expected a template name"},
+        BadFile{"IntOutOfRange", [](Json& f) { f["settings"]["initialGearAmount"] = 1LL << 40; },
+                "settings.initialGearAmount", "out of the 32-bit range"},
+        BadFile{"WrongTypeInHandling",
+                [](Json& f) { f["handlingSettings"]["Nimble"]["turnInAir"] = "yes"; },
+                "handlingSettings.Nimble.turnInAir", "expected true or false"},
+        BadFile{"NegativeGroundMask",
+                [](Json& f) { f["handlingSettings"]["Nimble"]["groundMask"] = -1; },
+                "handlingSettings.Nimble.groundMask", "expected a layer mask"},
+        BadFile{"WrongTypeInLevel", [](Json& f) { f["levels"][0]["expRequirement"] = "4"; },
+                "levels[0].expRequirement", "expected an integer, got a string"},
+        BadFile{"UnknownSettingsField", [](Json& f) { f["settings"]["dashTimeout"] = 1; },
+                "settings.dashTimeout", "unknown field"},
+        BadFile{"UnknownTopLevelField", [](Json& f) { f["extras"] = Json::object(); }, "extras",
+                "unknown field"},
+        BadFile{"UnknownLevelField", [](Json& f) { f["levels"][1]["colour"] = 1; },
+                "levels[1].colour", "unknown field"},
+        BadFile{"UnknownHandlingField",
+                [](Json& f) { f["handlingSettings"]["Nimble"]["grip"] = 1; },
+                "handlingSettings.Nimble.grip", "unknown field"},
+        BadFile{"LevelsInsideSettings", [](Json& f) { f["settings"]["levels"] = f["levels"]; },
+                "settings.levels", "unknown field"},
+        BadFile{"NoLevelTable", [](Json& f) { f.erase("levels"); }, "levels", "missing"},
+        BadFile{"EmptyLevelTable", [](Json& f) { f["levels"] = Json::array(); }, "levels",
+                "at least one record"},
+        BadFile{"LevelTableNotAList", [](Json& f) { f["levels"] = Json::object(); }, "levels",
+                "expected a list of level records"},
+        BadFile{"LevelWithoutVisual", [](Json& f) { f["levels"][1].erase("vehicleVisual"); },
+                "levels[1].vehicleVisual", "missing"},
+        BadFile{"LevelWithNullVisual", [](Json& f) { f["levels"][0]["vehicleVisual"] = nullptr; },
+                "levels[0].vehicleVisual", "expected a template name"},
+        BadFile{"LevelWithoutHandling", [](Json& f) { f["levels"][0].erase("vehicleSettings"); },
+                "levels[0].vehicleSettings", "missing"},
+        BadFile{"LevelWithUnknownHandling",
+                [](Json& f) { f["levels"][1]["vehicleSettings"] = "Heavy"; },
+                "levels[1].vehicleSettings", "unknown handling settings 'Heavy'"},
+        BadFile{"NoSettingsGroup", [](Json& f) { f.erase("settings"); }, "settings", "missing"},
+        BadFile{"EmptyFlags", [](Json& f) { f["settings"]["flags"] = Json::array(); },
+                "settings.flags", "at least one flag"},
+        BadFile{"NoFlags", [](Json& f) { f["settings"].erase("flags"); }, "settings.flags",
+                "at least one flag"},
+        BadFile{"EmptyNames", [](Json& f) { f["settings"]["Names"] = Json::array(); },
+                "settings.Names", "at least one name"},
+        BadFile{"NameNotAString",
+                [](Json& f) {
+                    f["settings"]["Names"] = {"Ann", 7};
+                },
+                "settings.Names[1]", "expected a string"},
+        BadFile{"ZeroDashTime", [](Json& f) { f["settings"]["dashTime"] = 0; }, "settings.dashTime",
+                "must be greater than 0 (is 0)"},
+        BadFile{"NoDashTime", [](Json& f) { f["settings"].erase("dashTime"); }, "settings.dashTime",
+                "must be greater than 0"},
+        BadFile{"NegativeDashCooldown", [](Json& f) { f["settings"]["dashCooldown"] = -1; },
+                "settings.dashCooldown", "must be greater than 0 (is -1)"},
+        BadFile{"ZeroTrapFrequency",
+                [](Json& f) { f["settings"]["trapInstantiateFrequency"] = 0.0; },
+                "settings.trapInstantiateFrequency", "must be greater than 0"},
+        BadFile{"ZeroGearSpawnRate", [](Json& f) { f["settings"]["gearSpawnRate"] = 0; },
+                "settings.gearSpawnRate", "must be greater than 0"},
+        BadFile{"NotAnObject", [](Json& f) { f = Json::array({1, 2}); }, "(top level)",
+                "expected an object"}),
+    [](const ::testing::TestParamInfo<BadFile>& p) { return p.param.name; });
+
+TEST(SettingsFile, InvalidJsonIsRefusedWithItsPosition) {
+    SettingsLoad load =
+        ParseGameSettings("{\n  \"settings\": {\n    \"dashTime\": 2,,\n", "x.json");
+    EXPECT_FALSE(load.Ok());
+    EXPECT_EQ(load.error.rfind("x.json: not valid JSON: ", 0), 0u) << load.error;
+    EXPECT_NE(load.error.find("line 3"), std::string::npos) << load.error;
+    EXPECT_EQ(load.error.find('\n'), std::string::npos) << load.error;
+}
+
+TEST(SettingsFile, EmptyTextIsNotValidJson) {
+    SettingsLoad load = ParseGameSettings("", "x.json");
+    EXPECT_FALSE(load.Ok());
+    EXPECT_EQ(load.error.rfind("x.json: not valid JSON", 0), 0u) << load.error;
+}
+
+class SettingsFileOnDisk : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir_ = std::filesystem::temp_directory_path() /
+               ("arena_settings_" +
+                std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        std::filesystem::create_directories(dir_);
+    }
+    void TearDown() override { std::filesystem::remove_all(dir_); }
+    std::string Write(const std::string& name, const std::string& text) {
+        std::filesystem::path p = dir_ / name;
+        std::ofstream(p) << text;
+        return p.string();
+    }
+    std::filesystem::path dir_;
+};
+
+TEST_F(SettingsFileOnDisk, ReadsAFileAndNamesItInMessages) {
+    std::string good = Write("good.json", MinimalFile().dump(2));
+    EXPECT_TRUE(LoadGameSettingsFile(good).Ok());
+
+    Json broken = MinimalFile();
+    broken["settings"]["gearSpawnRate"] = 0;
+    std::string bad = Write("bad.json", broken.dump(2));
+    SettingsLoad load = LoadGameSettingsFile(bad);
+    EXPECT_EQ(load.error, bad + ": settings.gearSpawnRate: must be greater than 0 (is 0)");
+}
+
+TEST_F(SettingsFileOnDisk, MissingFileIsRefused) {
+    std::string path = (dir_ / "absent.json").string();
+    SettingsLoad load = LoadGameSettingsFile(path);
+    EXPECT_FALSE(load.Ok());
+    EXPECT_EQ(load.error, path + ": cannot open the file");
+}
+
+// The shipped asset: the file the game starts on.
+class ShippedSettings : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const char* root = std::getenv("ARENA_SOURCE_DIR");
+        ASSERT_NE(root, nullptr) << "ARENA_SOURCE_DIR names the source tree (set by CTest)";
+        load_ = LoadGameSettingsFile(std::string(root) + "/assets/settings.json");
+        ASSERT_TRUE(load_.Ok()) << load_.error;
+    }
+    const GameSettings& S() const { return *load_.settings; }
+    SettingsLoad load_;
+};
+
+TEST_F(ShippedSettings, HasAModelForEachOfTenLevelsAndDistinctHandlingByStage) {
+    ASSERT_GE(S().TotalModelCount(), 10);
+    for (int level = 1; level <= S().TotalModelCount(); ++level) {
+        const Level& l = S().GetLevel(level);
+        EXPECT_NE(l.VehicleVisual(), nullptr);
+        EXPECT_NE(l.VehicleSettings(), nullptr);
+        EXPECT_GT(l.VehicleScale(), 0.0f) << "level " << level;
+        EXPECT_GT(l.ExpRequirement(), 0) << "level " << level;
+        if (level > 1) {
+            EXPECT_GE(l.VehicleScale(), S().GetLevel(level - 1).VehicleScale())
+                << "level " << level;
+        }
+    }
+}
+
+TEST_F(ShippedSettings, PlaysAsAPhoneMatch) {
+    EXPECT_GE(S().AiCountToSpawn(), 12);
+    EXPECT_LE(S().AiCountToSpawn(), 18);
+    // Speeds fall with the level but never to a standstill; a dash is faster than any car.
+    EXPECT_GT(S().CalculateSpeedValue(S().TotalModelCount() + 10), 0.0f);
+    EXPECT_GT(S().BoostSpeed(), S().CalculateSpeedValue(1));
+    EXPECT_GT(S().CalculateAISteeringValue(30), 0.0f);
+    EXPECT_GT(S().CalculateSteeringValue(30), 0.0f);
+    // The first level-up needs only a few of the gears lying about at the start.
+    EXPECT_LE(S().GetLevel(1).ExpRequirement(), 5 * S().InitialGearLevel());
+    EXPECT_GE(S().InitialGearAmount(), 50);
+    EXPECT_FALSE(S().flags.empty());
+    EXPECT_GE(S().Names.size(), static_cast<size_t>(S().AiCountToSpawn()));
+}
+
+}  // namespace
+}  // namespace GameAssets::Scripts::GameSettingsNamespace
