@@ -1,0 +1,222 @@
+#include "platform/pool/object_pool.h"
+
+#include <algorithm>
+
+namespace arena::pool {
+
+namespace {
+
+// Marks an object made by a pool: which pool object and which template it belongs to.
+class PoolMember final : public Component {
+public:
+    PoolMember(ObjectPool& owner, const Template* key) : pool(&owner), tmpl(key) {}
+
+    Ref<ObjectPool> pool;
+    const Template* tmpl;
+    bool idle = false;
+};
+
+std::vector<ObjectPool*> PoolsInLoadedScenes(Engine& engine) {
+    std::vector<ObjectPool*> pools;
+    for (Scene* scene : engine.LoadedScenes()) {
+        for (const auto& root : scene->Roots()) {
+            if (!root->IsDestroying()) {
+                root->GetComponentsInChildren<ObjectPool>(pools, true);
+            }
+        }
+    }
+    return pools;
+}
+
+}  // namespace
+
+ObjectPool::Pool* ObjectPool::FindPool(const TemplateRef& tmpl) const {
+    for (const auto& pool : pools_) {
+        if (pool->tmpl == tmpl) {
+            return pool.get();
+        }
+    }
+    return nullptr;
+}
+
+void ObjectPool::Prune(std::vector<Ref<GameObject>>& list) {
+    std::erase_if(list, [](const Ref<GameObject>& ref) {
+        GameObject* o = ref.Get();
+        return o == nullptr || o->IsDestroying();
+    });
+}
+
+GameObject& ObjectPool::Spawn(const TemplateRef& tmpl, Vec3 position, const Quat& rotation,
+                              Transform* parent) {
+    ARENA_ASSERT(tmpl != nullptr, "pool: Spawn with a null template");
+    ARENA_ASSERT(!disposed_ && !GetGameObject().IsDestroying(),
+                 "pool: spawning from a pool object that is being destroyed");
+    Pool* pool = FindPool(tmpl);
+    if (pool == nullptr) {
+        pools_.push_back(std::make_unique<Pool>(Pool{.tmpl = tmpl}));
+        pool = pools_.back().get();
+    }
+    Prune(pool->spawned);
+    Prune(pool->idle);
+
+    if (!pool->idle.empty()) {
+        GameObject& o = *pool->idle.back();
+        pool->idle.pop_back();
+        o.GetComponent<PoolMember>()->idle = false;
+        pool->spawned.emplace_back(o);
+        Transform& t = o.GetTransform();
+        t.SetParent(parent, false);
+        t.SetLocalScale(tmpl->localScale);
+        t.SetPositionAndRotation(position, rotation);
+        o.SetActive(tmpl->active);
+        return o;
+    }
+
+    // One batch around the instantiation, so the marker exists when the creation steps run.
+    Engine& engine = GetEngine();
+    engine.BeginCreationBatch();
+    GameObject& o =
+        engine.Instantiate(*tmpl, position, rotation, parent != nullptr ? parent : &GetTransform());
+    if (parent == nullptr) {
+        Transform& t = o.GetTransform();
+        t.SetParent(nullptr, false);
+        t.SetLocalScale(tmpl->localScale);
+        t.SetPositionAndRotation(position, rotation);
+    }
+    o.AddComponent<PoolMember>(*this, tmpl.get());
+    pool->spawned.emplace_back(o);
+    engine.EndCreationBatch();
+    return o;
+}
+
+void ObjectPool::Return(Pool& pool, GameObject& object) {
+    auto* member = object.GetComponent<PoolMember>();
+    member->idle = true;  // a despawn from inside the disable steps is now a no-op
+    std::erase_if(pool.spawned,
+                  [&](const Ref<GameObject>& ref) { return ref.Id() == object.Id(); });
+    object.SetActive(false);
+    if (object.IsDestroying() || disposed_) {
+        return;
+    }
+    object.GetTransform().SetParent(&GetTransform(), false);
+    pool.idle.emplace_back(object);  // reusable only once fully back
+}
+
+void ObjectPool::DespawnAll(const TemplateRef& tmpl) {
+    if (Pool* pool = FindPool(tmpl)) {
+        std::vector<Ref<GameObject>> out = pool->spawned;
+        for (const Ref<GameObject>& ref : out) {
+            if (GameObject* o = ref.Get()) {
+                Despawn(*o);
+            }
+        }
+    }
+}
+
+void ObjectPool::DespawnAll() {
+    for (size_t i = 0; i < pools_.size(); ++i) {
+        DespawnAll(pools_[i]->tmpl);
+    }
+}
+
+int ObjectPool::SpawnedCount(const TemplateRef& tmpl) const {
+    const Pool* pool = FindPool(tmpl);
+    if (pool == nullptr) {
+        return 0;
+    }
+    return static_cast<int>(
+        std::count_if(pool->spawned.begin(), pool->spawned.end(), [](const Ref<GameObject>& ref) {
+            GameObject* o = ref.Get();
+            return o != nullptr && !o->IsDestroying();
+        }));
+}
+
+int ObjectPool::SpawnedCount() const {
+    int n = 0;
+    for (const auto& pool : pools_) {
+        n += SpawnedCount(pool->tmpl);
+    }
+    return n;
+}
+
+int ObjectPool::IdleCount(const TemplateRef& tmpl) const {
+    const Pool* pool = FindPool(tmpl);
+    if (pool == nullptr) {
+        return 0;
+    }
+    return static_cast<int>(
+        std::count_if(pool->idle.begin(), pool->idle.end(), [](const Ref<GameObject>& ref) {
+            GameObject* o = ref.Get();
+            return o != nullptr && !o->IsDestroying();
+        }));
+}
+
+void ObjectPool::OnDestroy() {
+    disposed_ = true;
+    // Idle objects and objects spawned under the pool object go with it; the others are
+    // destroyed at the end of this frame.
+    Engine& engine = GetEngine();
+    for (const auto& pool : pools_) {
+        for (const Ref<GameObject>& ref : pool->spawned) {
+            GameObject* o = ref.Get();
+            if (o != nullptr && !o->GetTransform().IsChildOf(GetTransform())) {
+                engine.Destroy(*o);
+            }
+        }
+    }
+    pools_.clear();
+}
+
+void Despawn(GameObject& object) {
+    if (object.IsDestroying()) {
+        return;
+    }
+    auto* member = object.GetComponent<PoolMember>();
+    ObjectPool* owner = member != nullptr ? member->pool.Get() : nullptr;
+    if (owner == nullptr || owner->disposed_) {
+        object.GetEngine().Destroy(object);
+        return;
+    }
+    if (member->idle) {
+        return;
+    }
+    for (const auto& pool : owner->pools_) {
+        if (pool->tmpl.get() == member->tmpl) {
+            owner->Return(*pool, object);
+            return;
+        }
+    }
+    object.GetEngine().Destroy(object);
+}
+
+bool IsPooled(const GameObject& object) {
+    auto* member = object.GetComponent<PoolMember>();
+    return member != nullptr && member->pool.Get() != nullptr;
+}
+
+void DespawnAllPools(Engine& engine) {
+    for (ObjectPool* pool : PoolsInLoadedScenes(engine)) {
+        pool->DespawnAll();
+    }
+}
+
+ObjectPool* FindPoolFor(Engine& engine, const TemplateRef& tmpl) {
+    for (ObjectPool* pool : PoolsInLoadedScenes(engine)) {
+        if (pool->Serves(tmpl)) {
+            return pool;
+        }
+    }
+    return nullptr;
+}
+
+GameObject& Spawn(Engine& engine, const TemplateRef& tmpl, Vec3 position, const Quat& rotation,
+                  Transform* parent) {
+    ARENA_ASSERT(tmpl != nullptr, "pool: Spawn with a null template");
+    ObjectPool* pool = FindPoolFor(engine, tmpl);
+    if (pool == nullptr) {
+        pool = &engine.CreateObject("Pool " + tmpl->name).AddComponent<ObjectPool>();
+    }
+    return pool->Spawn(tmpl, position, rotation, parent);
+}
+
+}  // namespace arena::pool

@@ -1,0 +1,99 @@
+#pragma once
+
+// Object pools: spawned objects that go back to their pool instead of being destroyed.
+//
+// An ObjectPool component sits on a pool object and holds one pool per template. Spawning
+// reuses a despawned object of that template if there is one, else instantiates a new one.
+// Despawning disables the object at once (disable steps and disable signal run inside the
+// call) and parents it under the pool object, where it waits to be spawned again. Spawning it
+// again places it, switches it on and runs its enable steps; creation and start steps run
+// once per object, not per spawn.
+//
+// Capacity: each pool of a pool object reports the object's capacity setting. The pool never
+// refuses a spawn: past the capacity it instantiates more objects (a spawn must always give an
+// object), so the capacity is the limit that callers check against SpawnedCount() before
+// spawning (`SpawnedCount(t) + n > Capacity()`: skip).
+//
+// Lifetimes: an object that a pool made belongs to that pool for good. Destroying a pooled
+// object yourself is allowed (it leaves the pool). When the pool object is destroyed, every
+// object of its pools goes with it, the spawned ones included, at the end of that frame.
+
+#include <memory>
+#include <vector>
+
+#include "platform/core/engine.h"
+
+namespace arena::pool {
+
+struct PoolDef {
+    int capacity = 100;  // spawned objects a pool is meant for; see the header comment
+};
+
+class ObjectPool : public Component {
+public:
+    explicit ObjectPool(const PoolDef& def = {}) : capacity_(def.capacity) {}
+
+    int Capacity() const { return capacity_; }
+    void SetCapacity(int capacity) { capacity_ = capacity; }
+
+    // An object of `tmpl` at a world position and rotation, under `parent` (nullptr: a root
+    // object of the pool object's scene), active and enabled. Reuses a despawned object of
+    // that template if any, else instantiates a new one (its creation steps run inside).
+    GameObject& Spawn(const TemplateRef& tmpl, Vec3 position, const Quat& rotation,
+                      Transform* parent = nullptr);
+    // Despawns every spawned object of the pool of `tmpl`, in spawn order.
+    void DespawnAll(const TemplateRef& tmpl);
+    // Despawns every spawned object of every pool of this pool object.
+    void DespawnAll();
+
+    // Objects of `tmpl` out of the pool now (spawned, not despawned, not destroyed).
+    int SpawnedCount(const TemplateRef& tmpl) const;
+    // Objects out of every pool of this pool object.
+    int SpawnedCount() const;
+    // Despawned objects of `tmpl` waiting for reuse.
+    int IdleCount(const TemplateRef& tmpl) const;
+    // True when this pool object holds a pool for `tmpl` (it has spawned it before).
+    bool Serves(const TemplateRef& tmpl) const { return FindPool(tmpl) != nullptr; }
+
+protected:
+    void OnDestroy() override;
+
+private:
+    friend void Despawn(GameObject& object);
+
+    struct Pool {
+        TemplateRef tmpl;
+        std::vector<Ref<GameObject>> spawned;  // in spawn order
+        std::vector<Ref<GameObject>> idle;     // last despawned at the back
+    };
+
+    Pool* FindPool(const TemplateRef& tmpl) const;
+    void Return(Pool& pool, GameObject& object);
+    static void Prune(std::vector<Ref<GameObject>>& list);
+
+    int capacity_;
+    std::vector<std::unique_ptr<Pool>> pools_;
+    bool disposed_ = false;
+};
+
+// Returns a pooled object to its pool at once (see ObjectPool). An object that no pool made
+// is destroyed instead (at the end of the frame). Despawning an object that is already in its
+// pool, or already being destroyed, does nothing.
+void Despawn(GameObject& object);
+
+// True when `object` was made by a pool that still exists.
+bool IsPooled(const GameObject& object);
+
+// Despawns every spawned object of every pool object in the loaded scenes.
+void DespawnAllPools(Engine& engine);
+
+// The first pool object in the loaded scenes that serves `tmpl`, or nullptr.
+ObjectPool* FindPoolFor(Engine& engine, const TemplateRef& tmpl);
+
+// Spawns `tmpl` from the pool object that serves it; when none does yet, from a pool object
+// made for it (a root object of the active scene named "Pool <template name>", default
+// settings). For code that spawns from "the" pool without holding a pool object.
+GameObject& Spawn(Engine& engine, const TemplateRef& tmpl, Vec3 position, const Quat& rotation,
+                  Transform* parent = nullptr);
+
+}  // namespace arena::pool

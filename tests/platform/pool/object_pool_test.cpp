@@ -1,0 +1,222 @@
+#include "platform/pool/object_pool.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+#include "platform/rx/rx.h"
+
+namespace arena::pool {
+namespace {
+
+struct Counts {
+    int create = 0, start = 0, enable = 0, disable = 0, destroy = 0;
+};
+
+class Life : public Component {
+public:
+    Counts counts;
+
+protected:
+    void OnCreate() override { ++counts.create; }
+    void OnStart() override { ++counts.start; }
+    void OnEnable() override { ++counts.enable; }
+    void OnDisable() override { ++counts.disable; }
+    void OnDestroy() override { ++counts.destroy; }
+};
+
+TemplateRef MakeTemplate(const char* name) {
+    return std::make_shared<Template>(Template{
+        .name = name, .build = [](GameObject& root) {
+            root.AddComponent<Life>();
+            GameObject& child = root.GetEngine().CreateObject("child", &root.GetTransform());
+            child.AddComponent<Life>();
+        }});
+}
+
+const Counts& RootCounts(GameObject& o) {
+    return o.GetComponent<Life>()->counts;
+}
+const Counts& ChildCounts(GameObject& o) {
+    return o.GetTransform().Child(0).GetGameObject().GetComponent<Life>()->counts;
+}
+
+class PoolTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        engine.RegisterScene("Arena", [this](Scene& s) {
+            GameObject& o = s.CreateObject("GearPool");
+            pool = &o.AddComponent<ObjectPool>(PoolDef{.capacity = 3});
+            holder = &s.CreateObject("holder");
+        });
+        engine.LoadScene("Arena");
+        engine.Step(kFrame);
+    }
+
+    static constexpr double kFrame = 1.0 / 60.0;
+    Engine engine;
+    ObjectPool* pool = nullptr;
+    GameObject* holder = nullptr;
+    TemplateRef gear = MakeTemplate("gear");
+    TemplateRef trap = MakeTemplate("trap");
+};
+
+TEST_F(PoolTest, ReuseRunsEnableStepsAgainButCreationAndStartOnce) {
+    GameObject& first = pool->Spawn(gear, {1, 0, 2}, Quat::Identity());
+    engine.Step(kFrame);
+    EXPECT_EQ(RootCounts(first).create, 1);
+    EXPECT_EQ(RootCounts(first).start, 1);
+    EXPECT_EQ(RootCounts(first).enable, 1);
+    const size_t objects = engine.ObjectCount();
+
+    Despawn(first);
+    EXPECT_FALSE(first.ActiveSelf());
+    EXPECT_EQ(first.GetTransform().Parent(), &pool->GetTransform());
+    EXPECT_EQ(RootCounts(first).disable, 1);
+    EXPECT_EQ(ChildCounts(first).disable, 1);
+    EXPECT_EQ(pool->SpawnedCount(gear), 0);
+    EXPECT_EQ(pool->IdleCount(gear), 1);
+
+    const Quat turn = Quat::Euler({0, 90, 0});
+    GameObject& again = pool->Spawn(gear, {5, 1, 5}, turn, &holder->GetTransform());
+    engine.Step(kFrame);
+    EXPECT_EQ(&again, &first);
+    EXPECT_EQ(engine.ObjectCount(), objects);
+    EXPECT_TRUE(again.ActiveInHierarchy());
+    EXPECT_EQ(again.GetTransform().Parent(), &holder->GetTransform());
+    EXPECT_EQ(again.GetTransform().Position(), (Vec3{5, 1, 5}));
+    EXPECT_NEAR(Dot(again.GetTransform().Forward(), Vec3::Right()), 1.0f, 1e-5f);
+    for (const Counts* c : {&RootCounts(again), &ChildCounts(again)}) {
+        EXPECT_EQ(c->create, 1);
+        EXPECT_EQ(c->start, 1);
+        EXPECT_EQ(c->enable, 2);
+        EXPECT_EQ(c->destroy, 0);
+    }
+
+    // Without a parent it becomes a root of the pool object's scene.
+    Despawn(again);
+    GameObject& root = pool->Spawn(gear, {0, 0, 0}, Quat::Identity());
+    EXPECT_EQ(root.GetTransform().Parent(), nullptr);
+    EXPECT_EQ(root.GetScene(), pool->GetGameObject().GetScene());
+}
+
+TEST_F(PoolTest, DespawnSignalsDisableInsideTheCallAndTwiceIsHarmless) {
+    GameObject& trapObject = pool->Spawn(trap, {}, Quat::Identity());
+    int disabled = 0;
+    (trapObject.ObserveDisable() | rx::Subscribe([&](rx::Unit) { ++disabled; })).AddTo(trapObject);
+    Despawn(trapObject);
+    EXPECT_EQ(disabled, 1);
+    Despawn(trapObject);
+    EXPECT_EQ(disabled, 1);
+    EXPECT_EQ(RootCounts(trapObject).disable, 1);
+    EXPECT_EQ(pool->IdleCount(trap), 1);
+}
+
+TEST_F(PoolTest, DespawnAllEmptiesOnePoolOrEveryPool) {
+    engine.RegisterScene("Other",
+                         [](Scene& s) { s.CreateObject("pool").AddComponent<ObjectPool>(); });
+    engine.LoadScene("Other", LoadMode::Additive);
+    engine.Step(kFrame);
+    ObjectPool* other = engine.FindScene("Other")->Roots()[0]->GetComponent<ObjectPool>();
+
+    for (int i = 0; i < 3; ++i) {
+        pool->Spawn(gear, {}, Quat::Identity(), &pool->GetTransform());
+    }
+    pool->Spawn(trap, {}, Quat::Identity());
+    other->Spawn(gear, {}, Quat::Identity());
+    EXPECT_EQ(pool->SpawnedCount(), 4);
+
+    pool->DespawnAll(gear);
+    EXPECT_EQ(pool->SpawnedCount(gear), 0);
+    EXPECT_EQ(pool->IdleCount(gear), 3);
+    EXPECT_EQ(pool->SpawnedCount(trap), 1);
+    EXPECT_EQ(other->SpawnedCount(gear), 1);
+
+    DespawnAllPools(engine);
+    EXPECT_EQ(pool->SpawnedCount(), 0);
+    EXPECT_EQ(other->SpawnedCount(), 0);
+    EXPECT_EQ(other->IdleCount(gear), 1);
+}
+
+TEST_F(PoolTest, SpawningPastTheCapacityStillGivesAnObject) {
+    ASSERT_EQ(pool->Capacity(), 3);
+    std::vector<GameObject*> out;
+    for (int i = 0; i < 5; ++i) {
+        out.push_back(&pool->Spawn(gear, {}, Quat::Identity()));
+    }
+    EXPECT_EQ(pool->SpawnedCount(gear), 5);
+    for (GameObject* o : out) {
+        EXPECT_TRUE(o->ActiveInHierarchy());
+    }
+    // Once back, all five are reused: no new objects.
+    pool->DespawnAll(gear);
+    const size_t objects = engine.ObjectCount();
+    for (int i = 0; i < 5; ++i) {
+        pool->Spawn(gear, {}, Quat::Identity());
+    }
+    EXPECT_EQ(engine.ObjectCount(), objects);
+    EXPECT_EQ(pool->IdleCount(gear), 0);
+}
+
+TEST_F(PoolTest, ObjectsNotFromAPoolAreDestroyedByDespawn) {
+    GameObject& plain = engine.CreateObject("plain");
+    Ref<GameObject> ref(plain);
+    Despawn(plain);
+    EXPECT_TRUE(plain.IsDestroying());
+    engine.Step(kFrame);
+    EXPECT_EQ(ref.Get(), nullptr);
+}
+
+TEST_F(PoolTest, AnObjectDestroyedWhileOutLeavesItsPool) {
+    GameObject& g = pool->Spawn(gear, {}, Quat::Identity());
+    engine.Destroy(g);
+    EXPECT_EQ(pool->SpawnedCount(gear), 0);
+    engine.Step(kFrame);
+    GameObject& fresh = pool->Spawn(gear, {}, Quat::Identity());
+    EXPECT_EQ(pool->SpawnedCount(gear), 1);
+    EXPECT_EQ(RootCounts(fresh).create, 1);
+}
+
+TEST_F(PoolTest, PooledObjectsGoWithTheirPoolObject) {
+    Ref<GameObject> asRoot(pool->Spawn(trap, {}, Quat::Identity()));
+    Ref<GameObject> underHolder(pool->Spawn(gear, {}, Quat::Identity(), &holder->GetTransform()));
+    Ref<GameObject> idle(pool->Spawn(gear, {}, Quat::Identity()));
+    Despawn(*idle);
+    engine.Destroy(pool->GetGameObject());
+    engine.Step(kFrame);
+    EXPECT_EQ(asRoot.Get(), nullptr);
+    EXPECT_EQ(underHolder.Get(), nullptr);
+    EXPECT_EQ(idle.Get(), nullptr);
+    EXPECT_EQ(holder->GetTransform().ChildCount(), 0u);
+}
+
+TEST_F(PoolTest, UnloadingThePoolSceneTakesEveryPooledObject) {
+    Ref<GameObject> a(pool->Spawn(trap, {}, Quat::Identity()));
+    Ref<GameObject> b(pool->Spawn(gear, {}, Quat::Identity(), &pool->GetTransform()));
+    engine.UnloadScene("Arena");
+    engine.Step(kFrame);
+    engine.Step(kFrame);
+    EXPECT_EQ(a.Get(), nullptr);
+    EXPECT_EQ(b.Get(), nullptr);
+    EXPECT_EQ(engine.ObjectCount(), 0u);
+}
+
+TEST_F(PoolTest, GlobalSpawnUsesThePoolServingTheTemplateOrMakesOne) {
+    pool->Spawn(gear, {}, Quat::Identity());
+    EXPECT_EQ(FindPoolFor(engine, gear), pool);
+    Spawn(engine, gear, {}, Quat::Identity());
+    EXPECT_EQ(pool->SpawnedCount(gear), 2);
+
+    EXPECT_EQ(FindPoolFor(engine, trap), nullptr);
+    GameObject& t = Spawn(engine, trap, {}, Quat::Identity());
+    ObjectPool* made = FindPoolFor(engine, trap);
+    ASSERT_NE(made, nullptr);
+    EXPECT_NE(made, pool);
+    Despawn(t);
+    EXPECT_EQ(&Spawn(engine, trap, {}, Quat::Identity()), &t);
+    EXPECT_EQ(made->SpawnedCount(trap), 1);
+}
+
+}  // namespace
+}  // namespace arena::pool
