@@ -1,0 +1,181 @@
+// The page around the game: downloads the bundle with a progress bar, hands it to the
+// emscripten runtime (game.js), enters full screen on the first tap and keeps the browser's
+// own gestures away from the canvas. The game itself (C++) sizes the canvas, pauses while the
+// page is hidden and installs window.arenaTest.
+'use strict';
+
+(function () {
+    // Data packages the runtime preloads (the font); filled in by the build.
+    const DATA_FILES = '@ARENA_WEB_DATA_FILES@'.split(' ').filter((f) => f && f[0] !== '@');
+
+    const canvas = document.getElementById('canvas');
+    const loading = document.getElementById('loading');
+    const fill = document.getElementById('loading-fill');
+    const status = document.getElementById('loading-text');
+    const textInput = document.getElementById('text-input');
+
+    function setStatus(text) {
+        if (!loading.classList.contains('error')) {
+            status.textContent = text;
+        }
+    }
+
+    function fail(text) {
+        loading.classList.remove('done', 'unknown-size');
+        loading.classList.add('error');
+        status.textContent = text;
+    }
+
+    function setProgress(fraction) {
+        const percent = Math.round(Math.min(1, Math.max(0, fraction)) * 100);
+        fill.style.width = percent + '%';
+        loading.setAttribute('aria-valuenow', String(percent));
+    }
+
+    // Program arguments from the query string: ?gears=2000&seed=3 -> --gears 2000 --seed 3.
+    function programArguments() {
+        const args = [];
+        for (const [key, value] of new URLSearchParams(location.search)) {
+            args.push('--' + key);
+            if (value !== '') {
+                args.push(value);
+            }
+        }
+        return args;
+    }
+
+    // Starts a download; resolves to {total, body()} once the headers are in. `total` is 0 when
+    // the size is unknown (no length, or a compressed transfer whose length is not the body's).
+    async function open(url, onBytes) {
+        const response = await fetch(url);
+        if (!response.ok) {
+            throw new Error(url + ': HTTP ' + response.status);
+        }
+        const length = Number(response.headers.get('Content-Length')) || 0;
+        const total = response.headers.get('Content-Encoding') ? 0 : length;
+        async function body() {
+            if (!response.body || !response.body.getReader) {
+                const buffer = await response.arrayBuffer();
+                onBytes(buffer.byteLength);
+                return buffer;
+            }
+            const reader = response.body.getReader();
+            const chunks = [];
+            let size = 0;
+            for (;;) {
+                const { done, value } = await reader.read();
+                if (done) {
+                    break;
+                }
+                chunks.push(value);
+                size += value.length;
+                onBytes(value.length);
+            }
+            const bytes = new Uint8Array(size);
+            let offset = 0;
+            for (const chunk of chunks) {
+                bytes.set(chunk, offset);
+                offset += chunk.length;
+            }
+            return bytes.buffer;
+        }
+        return { total, body };
+    }
+
+    async function downloadBundle() {
+        const urls = ['game.wasm', ...DATA_FILES];
+        let received = 0;
+        let total = 0;
+        const onBytes = (n) => {
+            received += n;
+            if (total > 0) {
+                setProgress(received / total);
+            }
+        };
+        const downloads = await Promise.all(urls.map((url) => open(url, onBytes)));
+        if (downloads.every((d) => d.total > 0)) {
+            total = downloads.reduce((sum, d) => sum + d.total, 0);
+            setProgress(received / total);
+        } else {
+            loading.classList.add('unknown-size');
+        }
+        const bodies = await Promise.all(downloads.map((d) => d.body()));
+        const files = {};
+        urls.forEach((url, i) => {
+            files[url] = bodies[i];
+        });
+        return files;
+    }
+
+    function startRuntime(files) {
+        window.Module = {
+            canvas: canvas,
+            arguments: programArguments(),
+            wasmBinary: files['game.wasm'],
+            getPreloadedPackage: (name) => files[name] || null,
+            print: (text) => console.log(text),
+            printErr: (text) => console.error(text),
+            setStatus: (text) => {
+                if (text) {
+                    setStatus(text);
+                }
+            },
+            onAbort: (what) => fail('The game stopped: ' + what),
+            // Called by the game once its first frame is drawn.
+            arenaFirstFrame: () => loading.classList.add('done'),
+            // Called by the game when it cannot run here (no WebGL 2, for one).
+            arenaFail: (text) => fail(text),
+        };
+        setStatus('Starting…');
+        const script = document.createElement('script');
+        script.src = 'game.js';
+        script.onerror = () => fail('Could not load game.js');
+        document.body.appendChild(script);
+    }
+
+    // Full screen on the first tap, where the browser allows it (not on iPhone Safari, not
+    // when already started from the home screen).
+    function enterFullscreen() {
+        const root = document.documentElement;
+        const request = root.requestFullscreen || root.webkitRequestFullscreen;
+        const standalone = window.matchMedia('(display-mode: fullscreen), (display-mode: standalone)');
+        if (!request || document.fullscreenElement || document.webkitFullscreenElement ||
+            standalone.matches) {
+            return;
+        }
+        try {
+            const pending = request.call(root, { navigationUI: 'hide' });
+            if (pending && pending.catch) {
+                pending.catch(() => {});
+            }
+        } catch (e) {
+            // Refused: the game runs in the page as it is.
+        }
+    }
+    canvas.addEventListener('touchend', enterFullscreen, { once: true });
+
+    // No long-press menu, no pinch gestures on iOS.
+    canvas.addEventListener('contextmenu', (e) => e.preventDefault());
+    document.addEventListener('gesturestart', (e) => e.preventDefault());
+
+    // Keys typed into the HTML text field belong to it alone: the runtime's keyboard listeners
+    // (window, capture phase, some of which cancel Backspace and Tab) must not see them. This
+    // listener is added before the runtime's, so it runs first. Enter ends the edit.
+    for (const type of ['keydown', 'keypress', 'keyup']) {
+        window.addEventListener(type, (e) => {
+            if (e.target !== textInput) {
+                return;
+            }
+            e.stopImmediatePropagation();
+            if (type === 'keydown' && e.key === 'Enter') {
+                textInput.blur();
+            }
+        }, true);
+    }
+
+    if (typeof WebAssembly !== 'object') {
+        fail('This browser cannot run WebAssembly.');
+        return;
+    }
+    downloadBundle().then(startRuntime, (error) => fail('Download failed: ' + error.message));
+})();

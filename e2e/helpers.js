@@ -1,0 +1,138 @@
+// Shared pieces of the browser tests: the static server over the web build, headless Chromium
+// with WebGL through SwiftShader, touch input and the page's test hook.
+'use strict';
+
+const fs = require('node:fs');
+const path = require('node:path');
+const zlib = require('node:zlib');
+const { spawn } = require('node:child_process');
+const { chromium } = require('playwright-core');
+
+const ROOT = path.resolve(__dirname, '..');
+const SITE = process.env.ARENA_WEB_SITE || path.join(ROOT, 'build', 'web', 'site');
+const OUT = process.env.ARENA_E2E_OUT || path.join(ROOT, 'build', 'e2e');
+const CHROMIUM = process.env.ARENA_CHROMIUM || '/usr/bin/chromium';
+
+// A phone in portrait: CSS pixels and density of a common mid-size handset.
+const PHONE = { width: 390, height: 844, deviceScaleFactor: 2 };
+
+function requireSite() {
+    for (const file of ['index.html', 'shell.js', 'game.js', 'game.wasm']) {
+        if (!fs.existsSync(path.join(SITE, file))) {
+            throw new Error(`${path.join(SITE, file)} is missing: build the web preset first ` +
+                '(emcmake cmake --preset web && cmake --build --preset web)');
+        }
+    }
+}
+
+// Serves the site with Python's static server on a free loopback port (the server picks it).
+function startServer() {
+    return new Promise((resolve, reject) => {
+        const server = spawn('python3', ['-u', '-m', 'http.server', '0', '--bind', '127.0.0.1',
+            '--directory', SITE], { stdio: ['ignore', 'pipe', 'pipe'] });
+        let output = '';
+        const timer = setTimeout(() => {
+            server.kill();
+            reject(new Error('static server did not start: ' + output));
+        }, 10000);
+        server.stdout.on('data', (chunk) => {
+            output += chunk;
+            const match = /port (\d+)/.exec(output);
+            if (match) {
+                clearTimeout(timer);
+                resolve({
+                    url: `http://127.0.0.1:${match[1]}/`,
+                    stop: () => server.kill(),
+                });
+            }
+        });
+        server.stderr.on('data', () => {});  // one line per request
+        server.on('error', (error) => {
+            clearTimeout(timer);
+            reject(error);
+        });
+    });
+}
+
+function launchBrowser() {
+    return chromium.launch({
+        executablePath: CHROMIUM,
+        headless: true,
+        args: ['--use-angle=swiftshader', '--enable-unsafe-swiftshader', '--ignore-gpu-blocklist'],
+    });
+}
+
+// A phone-like page that records console errors and uncaught exceptions.
+async function openPhonePage(browser, url) {
+    const context = await browser.newContext({
+        viewport: { width: PHONE.width, height: PHONE.height },
+        deviceScaleFactor: PHONE.deviceScaleFactor,
+        isMobile: true,
+        hasTouch: true,
+    });
+    const page = await context.newPage();
+    const errors = [];
+    page.on('console', (message) => {
+        if (message.type() === 'error') {
+            errors.push(message.text());
+        }
+    });
+    page.on('pageerror', (error) => errors.push(String(error)));
+    const cdp = await context.newCDPSession(page);
+    await page.goto(url);
+    return { context, page, errors, cdp };
+}
+
+// Resolves once the game drew `count` frames (the hook reports them).
+async function waitForFrames(page, count, timeout = 20000) {
+    await page.waitForFunction((n) => window.arenaTest && window.arenaTest.frames >= n, count,
+        { timeout, polling: 50 });
+}
+
+// Waits for `count` more frames than now.
+async function waitMoreFrames(page, count) {
+    const now = await page.evaluate(() => window.arenaTest.frames);
+    await waitForFrames(page, now + count);
+}
+
+function hook(page) {
+    return page.evaluate(() => Object.assign({}, window.arenaTest));
+}
+
+// One finger: down at `from`, moved to `to` in `steps`, held for `holdFrames` frames, lifted.
+async function touchDrag(page, cdp, from, to, { steps = 8, holdFrames = 30 } = {}) {
+    const point = (p) => [{ x: p.x, y: p.y, id: 1, radiusX: 4, radiusY: 4, force: 1 }];
+    await cdp.send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: point(from) });
+    await waitMoreFrames(page, 2);
+    for (let i = 1; i <= steps; ++i) {
+        const p = { x: from.x + (to.x - from.x) * i / steps, y: from.y + (to.y - from.y) * i / steps };
+        await cdp.send('Input.dispatchTouchEvent', { type: 'touchMove', touchPoints: point(p) });
+        await waitMoreFrames(page, 1);
+    }
+    await waitMoreFrames(page, holdFrames);
+    await cdp.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
+}
+
+// Sizes of the bundle's files, raw and gzip-compressed (level 9, as a server would send them).
+function bundleSizes() {
+    const sizes = {};
+    for (const file of ['game.wasm', 'game.js', 'game.data', 'shell.js', 'index.html', 'style.css']) {
+        const full = path.join(SITE, file);
+        if (!fs.existsSync(full)) {
+            continue;
+        }
+        const bytes = fs.readFileSync(full);
+        sizes[file] = { raw: bytes.length, gzip: zlib.gzipSync(bytes, { level: 9 }).length };
+    }
+    return sizes;
+}
+
+function outputPath(name) {
+    fs.mkdirSync(OUT, { recursive: true });
+    return path.join(OUT, name);
+}
+
+module.exports = {
+    PHONE, SITE, requireSite, startServer, launchBrowser, openPhonePage, waitForFrames,
+    waitMoreFrames, hook, touchDrag, bundleSizes, outputPath,
+};

@@ -1,0 +1,49 @@
+# The browser build's commands for ./arena (sourced by it): `serve` and the browser tests that
+# `./arena test` runs through run_e2e. Uses log, die, install_packages, JOBS and ROOT from ./arena.
+
+WEB_SITE="$ROOT/build/web/site"
+
+# Builds the web preset (emscripten) into build/web; the page lands in build/web/site.
+web_build() {
+    install_packages emscripten python3 nlohmann-json3-dev libstb-dev fonts-dejavu-core
+    # Debian's emscripten runs its JavaScript tools with node and finds their modules here.
+    export NODE_PATH="${NODE_PATH:-/usr/share/nodejs}"
+    log "web build (emscripten) in build/web"
+    emcmake cmake --preset web >/dev/null
+    cmake --build --preset web -j "$JOBS" --target arena_web
+}
+
+# ./arena serve [--host H] [--port P]: builds the browser version and serves it with Python's
+# static server (it sends .wasm as application/wasm). Loopback unless --host says otherwise.
+cmd_serve() {
+    local host=127.0.0.1 port=8080
+    while [ $# -gt 0 ]; do
+        case "$1" in
+            --host) [ $# -ge 2 ] || die "serve: --host needs a value"; host="$2"; shift 2 ;;
+            --host=*) host="${1#--host=}"; shift ;;
+            --port) [ $# -ge 2 ] || die "serve: --port needs a value"; port="$2"; shift 2 ;;
+            --port=*) port="${1#--port=}"; shift ;;
+            -h|--help) echo "usage: ./arena serve [--host H] [--port P]   (default 127.0.0.1:8080)"; return 0 ;;
+            *) die "serve: unknown option '$1' (try --host H, --port P)" ;;
+        esac
+    done
+    [[ "$port" =~ ^[0-9]+$ ]] && [ "$port" -ge 1 ] && [ "$port" -le 65535 ] ||
+        die "serve: --port must be a number from 1 to 65535, not '$port'"
+    [ -n "$host" ] || die "serve: --host must not be empty"
+    web_build
+    log "serving $WEB_SITE on http://$host:$port/ (Ctrl-C to stop)"
+    exec python3 -m http.server "$port" --bind "$host" --directory "$WEB_SITE"
+}
+
+# The browser tests: headless Debian chromium driven by playwright-core (which never downloads
+# a browser of its own), over a fresh web build.
+run_e2e() {
+    install_packages chromium
+    web_build
+    if [ ! -d "$ROOT/e2e/node_modules/playwright-core" ] ||
+       [ "$ROOT/e2e/package-lock.json" -nt "$ROOT/e2e/node_modules/.package-lock.json" ]; then
+        log "installing the browser tests' node packages"
+        (cd "$ROOT/e2e" && PLAYWRIGHT_SKIP_BROWSER_DOWNLOAD=1 npm ci --no-audit --no-fund)
+    fi
+    (cd "$ROOT/e2e" && node --test --test-concurrency=1)
+}
