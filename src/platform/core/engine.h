@@ -14,7 +14,8 @@
 
 #include "platform/core/object.h"
 #include "platform/core/random.h"
-#include "platform/rx/rx.h"
+#include "platform/rx/scheduler.h"
+#include "platform/rx/subject.h"
 
 namespace arena {
 

@@ -12,7 +12,8 @@
 
 #include "platform/base/assert.h"
 #include "platform/core/math.h"
-#include "platform/rx/rx.h"
+#include "platform/rx/observable.h"
+#include "platform/rx/subject.h"
 
 namespace arena {
 

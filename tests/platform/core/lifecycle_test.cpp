@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "platform/core/engine.h"
+#include "platform/rx/rx.h"
 
 namespace arena {
 namespace {
@@ -66,8 +67,8 @@ private:
 
 class CoreTest : public ::testing::Test {
 protected:
+    Log log;  // outlives the engine, whose shutdown still records disable and destroy steps
     Engine engine;
-    Log log;
     static constexpr double kFrame = 1.0 / 60.0;
 };
 
@@ -298,6 +299,46 @@ using CoreDeathTest = CoreTest;
 TEST_F(CoreDeathTest, InstantiatingAnEmptyTemplateFailsClearly) {
     Template empty{.name = "nothing"};
     EXPECT_DEATH(engine.Instantiate(empty, Vec3{}, Quat{}), "template is empty");
+}
+
+}  // namespace
+}  // namespace arena
+
+namespace arena {
+namespace {
+
+// The order of one frame: starts, physics steps, frame steps, every-frame streams, timers,
+// frame delays, late steps, then end-of-frame destruction.
+TEST(FrameOrder, StepsRunInContractOrder) {
+    Log log;
+    Engine engine;
+    class Steps : public Component {
+    public:
+        explicit Steps(Log& l) : log_(l) {}
+
+    protected:
+        void OnStart() override { log_.push_back("start"); }
+        void OnPhysicsStep() override { log_.push_back("physics"); }
+        void OnFrame() override { log_.push_back("frame"); }
+        void OnLateFrame() override { log_.push_back("late"); }
+        void OnDestroy() override { log_.push_back("destroy"); }
+
+    private:
+        Log& log_;
+    };
+    GameObject& o = engine.CreateObject("o");
+    o.AddComponent<Steps>(log);
+    rx::Subject<int> values;
+    (rx::EveryFrame() | rx::Subscribe([&](uint64_t) { log.push_back("every-frame"); })).AddTo(o);
+    (rx::Timer(0.01) | rx::Subscribe([&](uint64_t) { log.push_back("timer"); })).AddTo(o);
+    (values.AsObservable() | rx::DelayFrames(1) | rx::Subscribe([&](int) {
+         log.push_back("delayed");
+     })).AddTo(o);
+    values.OnNext(1);  // arrives in frame 0: delivered in frame 1
+    engine.Destroy(o);
+    engine.Step(0.02);
+    EXPECT_EQ(log, (Log{"start", "physics", "frame", "every-frame", "timer", "delayed", "late",
+                        "destroy"}));
 }
 
 }  // namespace
