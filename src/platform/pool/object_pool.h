@@ -37,8 +37,9 @@ public:
     void SetCapacity(int capacity) { capacity_ = capacity; }
 
     // An object of `tmpl` at a world position and rotation, under `parent` (nullptr: a root
-    // object of the pool object's scene), active and enabled. Reuses a despawned object of
-    // that template if any, else instantiates a new one (its creation steps run inside).
+    // object of the pool object's scene), with the template's local scale, switched on (unless
+    // the template itself is made inactive). Reuses a despawned object of that template if
+    // any, else instantiates a new one (its creation steps run inside the call).
     GameObject& Spawn(const TemplateRef& tmpl, Vec3 position, const Quat& rotation,
                       Transform* parent = nullptr);
     // Despawns every spawned object of the pool of `tmpl`, in spawn order.

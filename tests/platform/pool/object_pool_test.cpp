@@ -69,6 +69,7 @@ TEST_F(PoolTest, ReuseRunsEnableStepsAgainButCreationAndStartOnce) {
     EXPECT_EQ(RootCounts(first).start, 1);
     EXPECT_EQ(RootCounts(first).enable, 1);
     const size_t objects = engine.ObjectCount();
+    EXPECT_TRUE(IsPooled(first));
 
     Despawn(first);
     EXPECT_FALSE(first.ActiveSelf());
@@ -162,6 +163,7 @@ TEST_F(PoolTest, SpawningPastTheCapacityStillGivesAnObject) {
 TEST_F(PoolTest, ObjectsNotFromAPoolAreDestroyedByDespawn) {
     GameObject& plain = engine.CreateObject("plain");
     Ref<GameObject> ref(plain);
+    EXPECT_FALSE(IsPooled(plain));
     Despawn(plain);
     EXPECT_TRUE(plain.IsDestroying());
     engine.Step(kFrame);
