@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <ostream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -49,6 +50,10 @@ struct DisposeCase {
     int victim;  // 0: itself, 1: the next one, 2: the last one
     std::vector<std::string> expected;
 };
+
+void PrintTo(const DisposeCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class DisposeDuringEmission : public ::testing::TestWithParam<DisposeCase> {};
 
