@@ -1,0 +1,208 @@
+#pragma once
+
+// The physics world of an engine: every enabled collider and rigid body, stepped once per
+// physics step after the components' physics-step callbacks.
+//
+// One step, in order:
+//  1. step listeners (vehicle controllers) run, in the order they were added;
+//  2. collider shapes are read from their transforms;
+//  3. the broad phase grid is rebuilt (moving bodies enter with their swept bounds);
+//  4. dynamic bodies move by their velocity in sub-steps short enough that a sphere never
+//     passes through a wall, pushed out of solid colliders (walls win over other bodies) and
+//     losing the part of their velocity that points into what they hit;
+//  5. trigger pairs are updated: only colliders that moved, appeared or changed are tested
+//     again, so resting gears cost nothing beyond reading their transforms;
+//  6. trigger-enter and trigger-exit events are delivered in the order of the pairs' slots,
+//     to the lower slot's collider first.
+// Everything is deterministic for the same sequence of calls.
+
+#include <cstdint>
+#include <vector>
+
+#include "platform/core/engine.h"
+#include "platform/physics/collider.h"
+#include "platform/physics/geometry.h"
+#include "platform/physics/grid.h"
+#include "platform/physics/rigidbody.h"
+
+namespace arena::physics {
+
+// Whether a query reports trigger colliders.
+enum class QueryTriggers : uint8_t { UseGlobal, Collide, Ignore };
+
+struct PhysicsSettings {
+    // Whether queries report triggers unless they say otherwise (the engines' default: yes).
+    bool queriesHitTriggers = true;
+    // Side of a grid cell; 0 picks twice the median collider width, refreshed as the
+    // number of colliders changes.
+    float cellSize = 0;
+    // Upper bound of sub-steps per step; beyond it a body faster than 16 half radii per step
+    // may pass through thin walls.
+    int maxSubsteps = 16;
+    // Passes over the contacts between dynamic bodies in each sub-step.
+    int solverIterations = 2;
+};
+
+// Runs just before the bodies move in each physics step.
+class StepListener {
+public:
+    virtual void OnBeforeSimulate(float fixedDelta) = 0;
+
+protected:
+    ~StepListener() = default;
+};
+
+class PhysicsWorld final : public System {
+public:
+    explicit PhysicsWorld(Engine& engine);
+    ~PhysicsWorld() override;
+    PhysicsWorld(const PhysicsWorld&) = delete;
+    PhysicsWorld& operator=(const PhysicsWorld&) = delete;
+
+    PhysicsSettings& Settings() { return settings_; }
+    const PhysicsSettings& Settings() const { return settings_; }
+    bool QueriesHitTriggers() const { return settings_.queriesHitTriggers; }
+    void SetQueriesHitTriggers(bool hit) { settings_.queriesHitTriggers = hit; }
+
+    // Fills `out` (cleared first) with every collider overlapping the sphere, ordered by slot,
+    // and returns their number. Colliders are seen as of the last physics step (or as they
+    // were when enabled since).
+    size_t OverlapSphere(Vec3 center, float radius, std::vector<Collider*>& out,
+                         QueryTriggers triggers = QueryTriggers::UseGlobal) const;
+
+    void AddStepListener(StepListener& listener);
+    void RemoveStepListener(StepListener& listener);
+
+    // Number of physics steps simulated so far.
+    uint64_t StepCount() const { return stepCount_; }
+    // Enabled colliders and rigid bodies (for tests and diagnostics).
+    size_t ColliderCount() const { return proxies_.size() - freeSlots_.size(); }
+    size_t BodyCount() const { return bodies_.size(); }
+    // Trigger pairs currently overlapping.
+    size_t TriggerPairCount() const { return pairs_.size(); }
+
+    void OnPhysicsSimulate(float fixedDelta) override;
+
+private:
+    friend class Collider;
+    friend class Rigidbody;
+
+    struct Proxy {
+        Collider* collider = nullptr;  // nullptr: free slot
+        Rigidbody* body = nullptr;
+        uint32_t generation = 0;
+        bool trigger = false;
+        bool sphere = true;
+        bool moved = false;   // appeared, moved or changed since the last trigger update
+        bool inGrid = false;  // the grid of the last build holds this registration
+        bool large = false;   // too wide for the grid: kept in the large list instead
+        SphereShape sphereShape;
+        BoxShape boxShape;
+        Bounds bounds;      // current world bounds
+        Bounds gridBounds;  // bounds the grid holds (swept for moving bodies)
+        detail::CellRange range;
+    };
+    // A pair of registrations, lower slot first.
+    struct Pair {
+        uint32_t a, b, genA, genB;
+        bool operator==(const Pair&) const = default;
+        bool operator<(const Pair& o) const {
+            if (a != o.a)
+                return a < o.a;
+            if (b != o.b)
+                return b < o.b;
+            if (genA != o.genA)
+                return genA < o.genA;
+            return genB < o.genB;
+        }
+    };
+    struct Event {
+        Pair pair;
+        bool enter;
+    };
+    struct Handle {
+        uint32_t slot, generation;
+    };
+    struct Moving {
+        Rigidbody* body;
+        Vec3 position;
+        Vec3 velocity;
+        float inverseMass;
+        float minRadius;  // of its solid spheres; 0 when it has none
+    };
+    struct SolidSphere {
+        uint32_t moving;  // index into moving_
+        uint32_t slot;
+        Vec3 offset;  // sphere centre minus body position
+        float radius;
+    };
+    struct StaticContact {
+        uint32_t sphere;  // index into solidSpheres_
+        uint32_t slot;    // the static collider
+    };
+    struct BodyContact {
+        uint32_t a, b;  // indices into solidSpheres_
+    };
+
+    void Register(Collider& c);
+    void Unregister(Collider& c);
+    void AddBody(Rigidbody& b);
+    void RemoveBody(Rigidbody& b);
+    void MarkChanged(const Collider& c);
+    Rigidbody* FindBody(const Collider& c) const;
+    void Attach(uint32_t slot, Rigidbody* body);
+
+    bool Alive(uint32_t slot, uint32_t generation) const {
+        return slot < proxies_.size() && proxies_[slot].collider != nullptr &&
+               proxies_[slot].generation == generation;
+    }
+    // Reads the shape from the transform; true when it differs from the stored one.
+    bool ReadShape(Proxy& p) const;
+    void SyncShapes();
+    void PrepareMoving(float dt);
+    void BuildGrid();
+    float ChooseCellSize();
+    // Calls f(slot) for every collider whose grid bounds may overlap `bounds`, each once.
+    template <class F>
+    void ForEachCandidate(uint32_t self, const Bounds& bounds, F&& f) const;
+    void MoveBodies(float dt);
+    void UpdateTriggers();
+    void DeliverEvents();
+
+    Engine& engine_;
+    PhysicsSettings settings_;
+    uint64_t stepCount_ = 0;
+
+    std::vector<Proxy> proxies_;
+    std::vector<uint32_t> freeSlots_;
+    std::vector<Handle> fresh_;      // registered since the last grid build
+    std::vector<uint32_t> large_;    // large proxies of the last build
+    std::vector<uint32_t> escaped_;  // moved outside the bounds the grid holds for them
+    std::vector<Rigidbody*> bodies_;
+    std::vector<StepListener*> listeners_;
+    bool listenersDirty_ = false;
+
+    detail::UniformGrid grid_;
+    bool gridBuilt_ = false;
+    float cellSize_ = 1;
+    size_t cellSizeCount_ = 0;  // collider count when the cell size was chosen
+
+    std::vector<Pair> pairs_;  // overlapping trigger pairs, sorted
+    std::vector<Pair> found_;
+    std::vector<Pair> nextPairs_;
+    std::vector<Event> events_;
+    std::vector<Event> delivering_;
+
+    std::vector<Moving> moving_;
+    std::vector<SolidSphere> solidSpheres_;
+    std::vector<StaticContact> staticContacts_;
+    std::vector<BodyContact> bodyContacts_;
+    std::vector<int32_t> solidIndex_;  // slot -> index into solidSpheres_, -1 when none
+    std::vector<float> scratch_;
+    std::vector<Collider*> colliderScratch_;
+    mutable std::vector<uint32_t> querySlots_;
+    mutable std::vector<uint32_t> queryStamp_;
+    mutable uint32_t queryCounter_ = 0;
+};
+
+}  // namespace arena::physics

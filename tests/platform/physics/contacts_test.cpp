@@ -1,0 +1,140 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "physics_fixture.h"
+
+namespace arena::physics::fixture {
+namespace {
+
+struct WallCase {
+    float speed;      // world units per second
+    float thickness;  // of the wall along the motion
+    float radius;     // of the moving sphere
+};
+
+class WallContactTest : public PhysicsTest, public ::testing::WithParamInterface<WallCase> {};
+
+// A body driven at a wall every step (as a vehicle does) stops at its face, whatever its
+// speed: it never ends a step inside or beyond the wall.
+TEST_P(WallContactTest, DrivenBodyStopsAtTheWallFace) {
+    const WallCase c = GetParam();
+    MakeWall("wall", {10 + c.thickness / 2, 0, 0}, {c.thickness, 4, 40});
+    GameObject& car = MakeBody("car", {0, 0, 0}, c.radius);
+    auto& body = *car.GetComponent<Rigidbody>();
+    const float face = 10 - c.radius;
+    for (int i = 0; i < 200; ++i) {
+        body.SetVelocity({c.speed, 0, 0});
+        Step();
+        ASSERT_LE(car.GetTransform().Position().x, face + 1e-4f) << "step " << i;
+    }
+    EXPECT_NEAR(car.GetTransform().Position().x, face, 1e-4f);
+    EXPECT_NEAR(body.Velocity().x, 0, 1e-4f);
+}
+
+INSTANTIATE_TEST_SUITE_P(Speeds, WallContactTest,
+                         ::testing::Values(WallCase{5, 1, 1}, WallCase{60, 1, 1},
+                                           WallCase{60, 0.05f, 0.5f}, WallCase{150, 0.05f, 1},
+                                           WallCase{300, 0.2f, 2}));
+
+TEST_F(PhysicsTest, BodyRestingAgainstAWallDoesNotJitter) {
+    MakeWall("wall", {10.5f, 0, 0}, {1, 4, 40});
+    GameObject& car = MakeBody("car", {0, 0, 0}, 1);
+    auto& body = *car.GetComponent<Rigidbody>();
+    for (int i = 0; i < 60; ++i) {
+        body.SetVelocity({40, 0, 0});
+        Step();
+    }
+    const Vec3 rest = car.GetTransform().Position();
+    for (int i = 0; i < 100; ++i) {
+        body.SetVelocity({40, 0, 0});
+        Step();
+        ASSERT_EQ(car.GetTransform().Position(), rest) << "step " << i;
+    }
+}
+
+TEST_F(PhysicsTest, BodySlidesAlongAWallItMeetsAtAnAngle) {
+    MakeWall("wall", {10.5f, 0, 0}, {1, 4, 100});
+    GameObject& car = MakeBody("car", {8, 0, 0}, 1, {30, 0, 30});
+    Step(10);
+    const auto& body = *car.GetComponent<Rigidbody>();
+    EXPECT_NEAR(car.GetTransform().Position().x, 9, 1e-4f);
+    EXPECT_NEAR(body.Velocity().x, 0, 1e-4f);
+    EXPECT_NEAR(body.Velocity().z, 30, 1e-4f);
+    EXPECT_NEAR(car.GetTransform().Position().z, 6, 1e-3f);
+}
+
+TEST_F(PhysicsTest, FastBodyStaysOnItsSideOfARotatedThinWall) {
+    // A wall at 45 degrees across the path; the body glances off and slides along it.
+    MakeWall("wall", {10, 0, 0}, {0.1f, 4, 40}, 45);
+    GameObject& car = MakeBody("car", {0, 0, 0}, 0.5f, {100, 0, 0});
+    const Vec3 normal = Quat::Euler(0, 45, 0) * Vec3::Right();
+    for (int i = 0; i < 10; ++i) {
+        Step();
+        float side = Dot(car.GetTransform().Position() - Vec3(10, 0, 0), normal);
+        ASSERT_LE(side, -(0.5f + 0.05f) + 1e-4f) << "step " << i;
+    }
+    EXPECT_GT(car.GetTransform().Position().z, 1);
+}
+
+TEST_F(PhysicsTest, BodiesMeetingHeadOnAtBoostSpeedDoNotPassThroughEachOther) {
+    GameObject& a = MakeBody("a", {-5, 0, 0}, 1, {80, 0, 0});
+    GameObject& b = MakeBody("b", {5, 0, 0}, 1, {-80, 0, 0});
+    for (int i = 0; i < 30; ++i) {
+        Step();
+        float ax = a.GetTransform().Position().x;
+        float bx = b.GetTransform().Position().x;
+        ASSERT_LT(ax, bx) << "step " << i;
+        ASSERT_GE(bx - ax, 2 - 1e-3f) << "step " << i;
+    }
+    // Equal masses, inelastic: both stop.
+    EXPECT_NEAR(a.GetComponent<Rigidbody>()->Velocity().x, 0, 1e-3f);
+    EXPECT_NEAR(b.GetComponent<Rigidbody>()->Velocity().x, 0, 1e-3f);
+}
+
+TEST_F(PhysicsTest, BodyPushedByAnotherStaysOutOfTheWall) {
+    MakeWall("wall", {10.5f, 0, 0}, {1, 4, 40});
+    GameObject& front = MakeBody("front", {7, 0, 0}, 1);
+    GameObject& back = MakeBody("back", {4, 0, 0}, 1);
+    for (int i = 0; i < 100; ++i) {
+        back.GetComponent<Rigidbody>()->SetVelocity({50, 0, 0});
+        Step();
+        ASSERT_LE(front.GetTransform().Position().x, 9 + 1e-4f) << "step " << i;
+    }
+    // Bodies may overlap a little while one pushes the other against a wall.
+    EXPECT_LE(back.GetTransform().Position().x, 7.5f);
+}
+
+TEST_F(PhysicsTest, StaticSolidSphereIsAnObstacleButATriggerIsNot) {
+    MakeSphere("rock", {5, 0, 0}, 1, false);
+    MakeSphere("gear", {5, 0, 3}, 1, true);
+    GameObject& a = MakeBody("a", {0, 0, 0}, 1, {20, 0, 0});
+    GameObject& b = MakeBody("b", {0, 0, 3}, 1, {20, 0, 0});
+    Step(25);
+    EXPECT_NEAR(a.GetTransform().Position().x, 3, 1e-4f);
+    EXPECT_NEAR(b.GetTransform().Position().x, 10, 1e-3f);
+}
+
+TEST_F(PhysicsTest, KinematicBodyIsNotMovedByItsVelocityButBlocksDynamicOnes) {
+    GameObject& k = MakeSphere("k", {5, 0, 0}, 1, false);
+    k.AddComponent<Rigidbody>(RigidbodyDef{.velocity = {-20, 0, 0}, .isKinematic = true});
+    GameObject& a = MakeBody("a", {0, 0, 0}, 1, {20, 0, 0});
+    Step(25);
+    EXPECT_EQ(k.GetTransform().Position(), Vec3(5, 0, 0));
+    EXPECT_NEAR(a.GetTransform().Position().x, 3, 1e-4f);
+}
+
+TEST_F(PhysicsTest, ChildCollidersMoveWithTheirBody) {
+    GameObject& car = engine.CreateObject("car");
+    car.AddComponent<Rigidbody>(RigidbodyDef{.velocity = {10, 0, 0}});
+    GameObject& hull = MakeSphere("hull", {0, 0, 2}, 1, false, &car.GetTransform());
+    MakeWall("wall", {10.5f, 0, 2}, {1, 4, 1});
+    Step(100);
+    // The hull, two units to the side of the body's origin, is what meets the wall.
+    EXPECT_NEAR(hull.GetTransform().Position().x, 9, 1e-4f);
+    EXPECT_NEAR(car.GetTransform().Position().x, 9, 1e-4f);
+}
+
+}  // namespace
+}  // namespace arena::physics::fixture

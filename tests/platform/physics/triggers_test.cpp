@@ -1,0 +1,210 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "physics_fixture.h"
+
+namespace arena::physics::fixture {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+
+class TriggerTest : public PhysicsTest {
+protected:
+    // A trigger volume at the origin and a gear-sized solid sphere outside it.
+    void SetUp() override {
+        zone = &MakeSphere("zone", {0, 0, 0}, 2, true);
+        visitor = &MakeSphere("visitor", {10, 0, 0}, 0.5f, false);
+        log.Watch(*zone->GetComponent<Collider>());
+        log.Watch(*visitor->GetComponent<Collider>());
+        Step();
+    }
+    void MoveVisitor(Vec3 p) { visitor->GetTransform().SetPosition(p); }
+
+    GameObject* zone = nullptr;
+    GameObject* visitor = nullptr;
+    TriggerLog log;
+};
+
+TEST_F(TriggerTest, EnterOnceOnEachSideWhileOverlappingThenExitOnce) {
+    MoveVisitor({1, 0, 0});
+    Step();
+    EXPECT_THAT(log.Take(), ElementsAre("enter zone<-visitor", "enter visitor<-zone"));
+    MoveVisitor({1.5f, 0, 0});
+    Step(3);
+    EXPECT_THAT(log.Take(), IsEmpty());
+    MoveVisitor({5, 0, 0});
+    Step();
+    EXPECT_THAT(log.Take(), ElementsAre("exit zone<-visitor", "exit visitor<-zone"));
+    Step(2);
+    EXPECT_THAT(log.Take(), IsEmpty());
+}
+
+TEST_F(TriggerTest, EventsArriveInThePhysicsStepNotWhenTheTransformMoves) {
+    MoveVisitor({1, 0, 0});
+    EXPECT_THAT(log.Take(), IsEmpty());
+    // A frame too short to hold a physics step computes nothing.
+    engine.Step(kStep / 2);
+    EXPECT_THAT(log.Take(), IsEmpty());
+    engine.Step(kStep / 2);
+    EXPECT_EQ(log.Take().size(), 2u);
+}
+
+TEST_F(TriggerTest, TouchingIsNotOverlapping) {
+    MoveVisitor({2.5f, 0, 0});
+    Step();
+    EXPECT_THAT(log.Take(), IsEmpty());
+}
+
+TEST_F(TriggerTest, TwoSolidsNeverReport) {
+    GameObject& other = MakeSphere("other", {10.2f, 0, 0}, 0.5f, false);
+    log.Watch(*other.GetComponent<Collider>());
+    Step();
+    EXPECT_THAT(log.Take(), IsEmpty());
+}
+
+TEST_F(TriggerTest, SwitchedOffObjectGetsNoExitAndNoEventsThenEntersAnew) {
+    MoveVisitor({1, 0, 0});
+    Step();
+    log.Take();
+    visitor->SetActive(false);
+    MoveVisitor({5, 0, 0});
+    Step(2);
+    EXPECT_THAT(log.Take(), IsEmpty());
+    // Spawned again from a pool, inside the zone: a fresh enter.
+    MoveVisitor({1, 0, 0});
+    visitor->SetActive(true);
+    Step();
+    EXPECT_THAT(log.Take(), ElementsAre("enter zone<-visitor", "enter visitor<-zone"));
+}
+
+TEST_F(TriggerTest, DisabledColliderComponentEntersAnewWhenEnabledInPlace) {
+    MoveVisitor({1, 0, 0});
+    Step();
+    log.Take();
+    Collider* c = visitor->GetComponent<Collider>();
+    c->SetEnabled(false);
+    Step();
+    c->SetEnabled(true);
+    Step();
+    EXPECT_THAT(log.Take(), ElementsAre("enter zone<-visitor", "enter visitor<-zone"));
+}
+
+TEST_F(TriggerTest, DisabledWithinOneFrameStillEntersAnew) {
+    MoveVisitor({1, 0, 0});
+    Step();
+    log.Take();
+    // Off and on between two steps: the old pair ends silently, a new one begins.
+    visitor->SetActive(false);
+    visitor->SetActive(true);
+    Step();
+    EXPECT_THAT(log.Take(), ElementsAre("enter zone<-visitor", "enter visitor<-zone"));
+}
+
+TEST_F(TriggerTest, DestroyedObjectGetsNoExitAndItsStreamsComplete) {
+    MoveVisitor({1, 0, 0});
+    Step();
+    log.Take();
+    engine.Destroy(*visitor);
+    Step();  // removed at the end of this frame
+    EXPECT_EQ(log.completions, 2);
+    Step(2);
+    EXPECT_THAT(log.Take(), IsEmpty());
+    EXPECT_EQ(world.TriggerPairCount(), 0u);
+}
+
+TEST_F(TriggerTest, DestroyingObjectStillReportsUntilTheEndOfTheFrame) {
+    // Two cars at equal level both see each other although the first destroys itself.
+    MoveVisitor({1, 0, 0});
+    (zone->GetComponent<Collider>()->ObserveTriggerEnter() | rx::Subscribe([&](Collider*) {
+         engine.Destroy(*zone);
+     })).AddTo(*zone);
+    Step();
+    EXPECT_THAT(log.Take(), ElementsAre("enter zone<-visitor", "enter visitor<-zone"));
+}
+
+TEST_F(TriggerTest, PartnerSwitchedOffByAHandlerHearsNothing) {
+    MoveVisitor({1, 0, 0});
+    (zone->GetComponent<Collider>()->ObserveTriggerEnter() | rx::Subscribe([](Collider* other) {
+         other->GetGameObject().SetActive(false);
+     })).AddTo(*zone);
+    Step();
+    EXPECT_THAT(log.Take(), ElementsAre("enter zone<-visitor"));
+}
+
+TEST_F(TriggerTest, BecomingSolidEndsThePairWithAnExit) {
+    MoveVisitor({1, 0, 0});
+    Step();
+    log.Take();
+    zone->GetComponent<Collider>()->SetTrigger(false);
+    Step();
+    EXPECT_THAT(log.Take(), ElementsAre("exit zone<-visitor", "exit visitor<-zone"));
+}
+
+TEST_F(PhysicsTest, CollidersOfOneBodyNeverReportEachOther) {
+    // A car: body sphere on the car object, trigger volume on its model below it.
+    GameObject& car = MakeBody("car", {0, 0, 0}, 1);
+    GameObject& model = engine.CreateObject("model", &car.GetTransform());
+    model.AddComponent<SphereCollider>(SphereColliderDef{.radius = 1.5f, .isTrigger = true});
+    GameObject& gear = MakeSphere("gear", {10, 0, 0}, 0.5f, true);
+    TriggerLog log;
+    log.Watch(model);
+    Step();
+    EXPECT_THAT(log.Take(), IsEmpty());
+    EXPECT_EQ(model.GetComponent<Collider>()->AttachedRigidbody(), car.GetComponent<Rigidbody>());
+
+    gear.GetTransform().SetPosition({1, 0, 0});
+    Step();
+    // The gear touches both the body and the trigger volume; only the volume's own pair counts.
+    EXPECT_THAT(log.Take(), ElementsAre("enter model<-gear"));
+}
+
+TEST_F(PhysicsTest, BodyAddedAfterItsCollidersStillExcludesThem) {
+    GameObject& car = MakeSphere("car", {0, 0, 0}, 1, false);
+    MakeSphere("volume", {0, 0, 0}, 1.5f, true, &car.GetTransform());
+    Step();
+    EXPECT_EQ(world.TriggerPairCount(), 1u);
+    car.AddComponent<Rigidbody>();
+    Step();
+    EXPECT_EQ(world.TriggerPairCount(), 0u);
+}
+
+TEST_F(PhysicsTest, ObjectStreamsMergeTheObjectsCollidersAndCompleteOnDestroy) {
+    GameObject& target = engine.CreateObject("target");
+    target.AddComponent<SphereCollider>(SphereColliderDef{.radius = 1, .isTrigger = true});
+    target.AddComponent<SphereCollider>(
+        SphereColliderDef{.center = {5, 0, 0}, .radius = 1, .isTrigger = true});
+    TriggerLog log;
+    log.Watch(target);
+    GameObject& a = MakeSphere("a", {0.5f, 0, 0}, 0.5f, false);
+    MakeSphere("b", {5.5f, 0, 0}, 0.5f, false);
+    Step();
+    EXPECT_THAT(log.Take(), ElementsAre("enter target<-a", "enter target<-b"));
+    a.GetTransform().SetPosition({-5, 0, 0});
+    Step();
+    EXPECT_THAT(log.Take(), ElementsAre("exit target<-a"));
+    engine.Destroy(target);
+    Step();
+    EXPECT_EQ(log.completions, 2);
+}
+
+TEST_F(PhysicsTest, MovingBodyEntersAndLeavesAStaticTrigger) {
+    GameObject& gear = MakeSphere("gear", {5, 0, 0}, 0.5f, true);
+    GameObject& car = MakeBody("car", {0, 0, 0}, 1, {10, 0, 0});
+    TriggerLog log;
+    log.Watch(*gear.GetComponent<Collider>());
+    std::vector<int> enterSteps, exitSteps;
+    for (int i = 1; i <= 60; ++i) {
+        Step();
+        for (const std::string& line : log.Take()) {
+            (line.starts_with("enter") ? enterSteps : exitSteps).push_back(i);
+        }
+    }
+    // Overlap while |x - 5| < 1.5, that is x in (3.5, 6.5) with x = 0.2 per step.
+    EXPECT_THAT(enterSteps, ElementsAre(18));
+    EXPECT_THAT(exitSteps, ElementsAre(33));
+    EXPECT_NEAR(car.GetTransform().Position().x, 12.0f, 1e-3f);
+}
+
+}  // namespace
+}  // namespace arena::physics::fixture
