@@ -10,9 +10,8 @@
 #include <unordered_set>
 #include <vector>
 
-// Runtime internals used below: GLFW is the runtime's GLFW emulation; its window size is
-// what glfwGetWindowSize/glfwGetFramebufferSize report, and its cursor positions are already
-// drawing-buffer pixels.
+// The page-side halves of the calls below (JavaScript, kept out of clang-format's way).
+// clang-format off
 
 // out[0..3]: drawing buffer width and height, CSS box width and height.
 EM_JS(void, arena_page_sync_canvas, (int* out), {
@@ -21,17 +20,8 @@ EM_JS(void, arena_page_sync_canvas, (int* out), {
     var ratio = window.devicePixelRatio || 1;
     var w = Math.max(1, Math.round(box.width * ratio));
     var h = Math.max(1, Math.round(box.height * ratio));
-    if (canvas.width != w)
-        canvas.width = w;
-    if (canvas.height != h)
-        canvas.height = h;
-    var win = GLFW.active;
-    if (win && (win.width != w || win.height != h)) {
-        win.width = w;
-        win.height = h;
-        GLFW.onWindowSizeChanged();
-        GLFW.onFramebufferSizeChanged();
-    }
+    if (canvas.width != w) canvas.width = w;
+    if (canvas.height != h) canvas.height = h;
     var i = out >> 2;
     HEAP32[i] = w;
     HEAP32[i + 1] = h;
@@ -40,17 +30,14 @@ EM_JS(void, arena_page_sync_canvas, (int* out), {
 });
 
 EM_JS(void, arena_page_first_frame, (), {
-    if (Module['arenaFirstFrame'])
-        Module['arenaFirstFrame']();
+    if (Module['arenaFirstFrame']) Module['arenaFirstFrame']();
 });
 
 EM_JS(void, arena_page_fail, (const char* message), {
-    var text = UTF8ToString(message);
-    if (Module['arenaFail'])
-        Module['arenaFail'](text);
+    if (Module['arenaFail']) Module['arenaFail'](UTF8ToString(message));
 });
 
-// names: the figure names joined by commas; values: the app's array of doubles.
+// names: the figure names joined by commas; values: the app's array of doubles, one per name.
 EM_JS(void, arena_page_install_test_hook, (const char* names, const double* values), {
     var hook = {};
     var base = values >> 3;
@@ -58,14 +45,16 @@ EM_JS(void, arena_page_install_test_hook, (const char* names, const double* valu
         Object.defineProperty(hook, name, {
             enumerable: true,
             get: function() { return HEAPF64[base + i]; }
+        });
+    });
+    window['arenaTest'] = Object.freeze(hook);
 });
-});
-window['arenaTest'] = Object.freeze(hook);
-});
+
+// clang-format on
 
 namespace arena::web {
 
-CanvasSize SyncCanvas(GLFWwindow* /*window*/) {
+CanvasSize SyncCanvas() {
     int out[4] = {1, 1, 1, 1};
     arena_page_sync_canvas(out);
     return {.framebufferWidth = out[0],

@@ -7,8 +7,6 @@
 #include <array>
 #include <string_view>
 
-struct GLFWwindow;
-
 namespace arena::web {
 
 struct CanvasSize {
@@ -18,10 +16,9 @@ struct CanvasSize {
     int cssHeight = 1;
 };
 
-// Matches the canvas's drawing buffer to its box on the page times the device pixel ratio and
-// keeps the GLFW window in step: its size and cursor positions are drawing-buffer pixels. Call
+// Matches the canvas's drawing buffer to its box on the page times the device pixel ratio. Call
 // once per frame, before drawing.
-CanvasSize SyncCanvas(GLFWwindow* window);
+CanvasSize SyncCanvas();
 
 // Calls `onChange(hidden, user)` whenever the page is hidden or shown again.
 void ObserveVisibility(void (*onChange)(bool hidden, void* user), void* user);
