@@ -2,6 +2,22 @@
 
 namespace arena::rx {
 
+namespace {
+UnhandledErrorHook g_unhandledErrorHook = nullptr;
+}
+
+UnhandledErrorHook SetUnhandledErrorHook(UnhandledErrorHook hook) {
+    UnhandledErrorHook previous = g_unhandledErrorHook;
+    g_unhandledErrorHook = hook;
+    return previous;
+}
+
+void detail::ReportUnhandledError(std::exception_ptr error) {
+    if (g_unhandledErrorHook != nullptr) {
+        g_unhandledErrorHook(std::move(error));
+    }
+}
+
 void Subscription::Dispose() {
     if (!node_) {
         return;

@@ -28,6 +28,12 @@ struct Unit {
 class Subscription;
 class DisposeBag;
 
+// Called with the error that ends a pipeline subscribed without an error handler. Such a
+// pipeline just ends; by default nothing else happens. Returns the previous hook; nullptr
+// restores the default. Debug tools and tests may install one that logs or rethrows.
+using UnhandledErrorHook = void (*)(std::exception_ptr error);
+UnhandledErrorHook SetUnhandledErrorHook(UnhandledErrorHook hook);
+
 namespace detail {
 
 // Base of every pipeline node: an intrusive, non-atomic reference count and a dispose hook.
@@ -181,6 +187,8 @@ DisposeBag& BagOf(Owner& owner) {
 }
 
 // Producer of a stream: each Subscribe starts an independent run for one observer.
+void ReportUnhandledError(std::exception_ptr error);
+
 template <class T>
 class Source : public Node {
 public:

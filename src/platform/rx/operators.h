@@ -24,8 +24,8 @@ namespace detail {
 
 // ---- Subscribe -------------------------------------------------------------------------
 
-struct RethrowError {
-    [[noreturn]] void operator()(std::exception_ptr error) const { std::rethrow_exception(error); }
+struct UnhandledError {
+    void operator()(std::exception_ptr error) const { ReportUnhandledError(std::move(error)); }
 };
 struct IgnoreCompletion {
     void operator()() const {}
@@ -600,11 +600,11 @@ struct SwitchMapOp {
 
 // ---- Subscribing -----------------------------------------------------------------------
 
-// Ends a pipeline: onNext for each value. Without an onError handler an error is rethrown to
-// whoever emitted it.
+// Ends a pipeline: onNext for each value. Without an onError handler an error ends the
+// pipeline quietly (see SetUnhandledErrorHook).
 template <class OnNextF>
 auto Subscribe(OnNextF onNext) {
-    return detail::SubscribeOp<std::decay_t<OnNextF>, detail::RethrowError,
+    return detail::SubscribeOp<std::decay_t<OnNextF>, detail::UnhandledError,
                                detail::IgnoreCompletion>{std::move(onNext), {}, {}};
 }
 
@@ -620,7 +620,7 @@ auto Subscribe(OnNextF onNext, SecondF second) {
         static_assert(std::is_invocable_v<S&>,
                       "the second handler takes a std::exception_ptr (error) or nothing "
                       "(completion)");
-        return detail::SubscribeOp<std::decay_t<OnNextF>, detail::RethrowError, S>{
+        return detail::SubscribeOp<std::decay_t<OnNextF>, detail::UnhandledError, S>{
             std::move(onNext), {}, std::move(second)};
     }
 }

@@ -147,11 +147,26 @@ TEST(Subject, DestroyedSubjectLeavesItsStreamSilent) {
     EXPECT_TRUE(after.values.empty());
 }
 
-TEST(Subject, UnhandledErrorIsRethrownToTheEmitter) {
+TEST(Subject, UnhandledErrorEndsThePipelineAndGoesToTheHook) {
+    static int reported = 0;
+    const UnhandledErrorHook previous =
+        SetUnhandledErrorHook([](std::exception_ptr) { ++reported; });
     Subject<int> subject;
-    Subscription s = subject.AsObservable() | Subscribe([](int) {});
-    EXPECT_THROW(subject.OnError(std::make_exception_ptr(std::runtime_error("x"))),
-                 std::runtime_error);
+    std::vector<int> got;
+    Subscription failing = subject.AsObservable() | Map([](int v) -> int {
+                               if (v == 2) {
+                                   throw std::runtime_error("no owner");
+                               }
+                               return v;
+                           }) |
+                           Subscribe([&](int v) { got.push_back(v); });
+    Subscription other = subject.AsObservable() | Subscribe([&](int v) { got.push_back(10 * v); });
+    for (int v : {1, 2, 3}) {
+        subject.OnNext(v);  // the emitter sees no exception
+    }
+    SetUnhandledErrorHook(previous);
+    EXPECT_EQ(got, (std::vector<int>{1, 10, 20, 30}));
+    EXPECT_EQ(reported, 1);
 }
 
 // ---- ReplaySubject -------------------------------------------------------------------
