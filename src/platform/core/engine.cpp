@@ -251,6 +251,10 @@ void Engine::UpdateLive(Component& c) {
 }
 
 void Engine::Step(double realDelta) {
+    // The frame is counted from its first step, so a value that arrives while a scene loads
+    // belongs to this frame; the game time moves on only at the clock step.
+    clock_.frameCount += 1;
+    scheduler_.BeginFrame(clock_.time, clock_.frameCount);
     ProcessSceneRequests();
 
     double real = std::max(0.0, realDelta);
@@ -259,7 +263,6 @@ void Engine::Step(double realDelta) {
     clock_.unscaledTime += real;
     clock_.deltaTime = static_cast<float>(scaled);
     clock_.time += scaled;
-    clock_.frameCount += 1;
     scheduler_.BeginFrame(clock_.time, clock_.frameCount);
 
     RunStarts();

@@ -343,3 +343,38 @@ TEST(FrameOrder, StepsRunInContractOrder) {
 
 }  // namespace
 }  // namespace arena
+
+namespace arena {
+namespace {
+
+// A value that arrives while a scene loads belongs to that frame: one frame of delay means
+// the next frame, not the same one.
+TEST(FrameOrder, FrameDelayFromSceneLoadCountsFromTheLoadingFrame) {
+    Engine engine;
+    std::vector<uint64_t> deliveredIn;
+    class DelaysAtCreation : public Component {
+    public:
+        explicit DelaysAtCreation(std::vector<uint64_t>& out) : out_(out) {}
+
+    protected:
+        void OnCreate() override {
+            (rx::Just() | rx::DelayFrames(1) | rx::Subscribe([this] {
+                 out_.push_back(GetEngine().Time().frameCount);
+             })).AddTo(*this);
+        }
+
+    private:
+        std::vector<uint64_t>& out_;
+    };
+    engine.RegisterScene(
+        "S", [&](Scene& s) { s.CreateObject("o").AddComponent<DelaysAtCreation>(deliveredIn); });
+    engine.Step(0.02);
+    engine.LoadScene("S");
+    engine.Step(0.02);  // frame 2: the scene loads
+    EXPECT_TRUE(deliveredIn.empty());
+    engine.Step(0.02);
+    EXPECT_EQ(deliveredIn, (std::vector<uint64_t>{3}));
+}
+
+}  // namespace
+}  // namespace arena
