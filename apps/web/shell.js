@@ -12,7 +12,6 @@
     const loading = document.getElementById('loading');
     const fill = document.getElementById('loading-fill');
     const status = document.getElementById('loading-text');
-    const textInput = document.getElementById('text-input');
 
     function setStatus(text) {
         if (!loading.classList.contains('error')) {
@@ -158,17 +157,17 @@
     canvas.addEventListener('contextmenu', (e) => e.preventDefault());
     document.addEventListener('gesturestart', (e) => e.preventDefault());
 
-    // Keys typed into the HTML text field belong to it alone: the runtime's keyboard listeners
-    // (window, capture phase, some of which cancel Backspace and Tab) must not see them. This
-    // listener is added before the runtime's, so it runs first. Enter ends the edit.
+    // Keys typed into the game's HTML text fields belong to them alone: the runtime's keyboard
+    // listeners (window, capture phase, some of which cancel Backspace and Tab) must not see
+    // them. This listener is added before the runtime's, so it runs first. Enter ends the edit.
     for (const type of ['keydown', 'keypress', 'keyup']) {
         window.addEventListener(type, (e) => {
-            if (e.target !== textInput) {
+            if (!(e.target instanceof HTMLInputElement)) {
                 return;
             }
             e.stopImmediatePropagation();
             if (type === 'keydown' && e.key === 'Enter') {
-                textInput.blur();
+                e.target.blur();
             }
         }, true);
     }

@@ -1,0 +1,211 @@
+#include "web_text_input.h"
+
+#include <emscripten/emscripten.h>
+
+#include <vector>
+
+#include "platform/base/assert.h"
+
+namespace {
+
+arena::web::WebTextInput* g_backend = nullptr;
+
+enum TextEvent { kFocus = 0, kText = 1, kBlur = 2 };
+
+}  // namespace
+
+// Called by the input elements' listeners below; `utf8` is the element's text for kText.
+extern "C" EMSCRIPTEN_KEEPALIVE void arena_web_text_event(int kind, int fieldId, const char* utf8) {
+    if (g_backend == nullptr) {
+        return;
+    }
+    const auto id = static_cast<uint32_t>(fieldId);
+    switch (kind) {
+        case kFocus:
+            g_backend->OnFocus(id);
+            break;
+        case kText:
+            g_backend->OnText(id, utf8);
+            break;
+        default:
+            g_backend->OnBlur(id);
+            break;
+    }
+}
+
+// clang-format off
+
+// The input elements, one per placed field id, children of <body> above the canvas. Rectangles
+// arrive in drawing-buffer pixels and are turned into CSS pixels over the canvas.
+EM_JS(void, arena_text_place, (int id, float x, float y, float w, float h), {
+    var fields = Module['arenaTextFields'] || (Module['arenaTextFields'] = {});
+    var input = fields[id];
+    if (!input) {
+        input = document.createElement('input');
+        input.type = 'text';
+        input.className = 'arena-text';
+        input.autocomplete = 'off';
+        input.spellcheck = false;
+        input.setAttribute('autocorrect', 'off');
+        input.setAttribute('autocapitalize', 'off');
+        input.setAttribute('enterkeyhint', 'done');
+        input.setAttribute('aria-label', 'Text');
+        function send(kind, text) {
+            if (text === undefined) {
+                Module['_arena_web_text_event'](kind, id, 0);
+                return;
+            }
+            var size = lengthBytesUTF8(text) + 1;
+            var p = _malloc(size);
+            stringToUTF8(text, p, size);
+            Module['_arena_web_text_event'](kind, id, p);
+            _free(p);
+        }
+        input.addEventListener('focus', function() { send(0); });
+        input.addEventListener('input', function() { send(1, input.value); });
+        input.addEventListener('blur', function() { send(2); });
+        document.body.appendChild(input);
+        fields[id] = input;
+    }
+    var canvas = Module['canvas'];
+    var box = canvas.getBoundingClientRect();
+    var scale = box.width > 0 ? box.width / canvas.width : 1;
+    input.style.left = (box.left + x * scale) + 'px';
+    input.style.top = (box.top + y * scale) + 'px';
+    input.style.width = (w * scale) + 'px';
+    input.style.height = (h * scale) + 'px';
+});
+
+// The game's font file (preloaded into the runtime's files) as the fields' web font.
+EM_JS(void, arena_text_use_font, (const char* path), {
+    try {
+        var face = new FontFace('ArenaText', FS.readFile(UTF8ToString(path)));
+        face.load().then(function(loaded) { document.fonts.add(loaded); }, function() {});
+    } catch (e) {
+        // No such file, or no font loading here: the page's fallback fonts serve.
+    }
+});
+
+EM_JS(void, arena_text_remove, (int id), {
+    var fields = Module['arenaTextFields'] || {};
+    var input = fields[id];
+    if (!input) return;
+    delete fields[id];
+    input.remove();
+});
+
+EM_JS(void, arena_text_begin, (int id, const char* text, int limit, float fontPixels), {
+    var input = (Module['arenaTextFields'] || {})[id];
+    if (!input) return;
+    var canvas = Module['canvas'];
+    var box = canvas.getBoundingClientRect();
+    var scale = box.width > 0 ? box.width / canvas.width : 1;
+    input.value = UTF8ToString(text);
+    if (limit > 0) input.maxLength = limit; else input.removeAttribute('maxlength');
+    input.style.fontSize = Math.max(8, fontPixels * scale) + 'px';
+    input.classList.add('editing');
+    if (document.activeElement !== input) input.focus({ preventScroll: true });
+    var end = input.value.length;
+    try { input.setSelectionRange(end, end); } catch (e) {}
+});
+
+EM_JS(void, arena_text_end, (int id), {
+    var input = (Module['arenaTextFields'] || {})[id];
+    if (!input) return;
+    input.classList.remove('editing');
+    if (document.activeElement === input) input.blur();
+});
+
+// clang-format on
+
+namespace arena::web {
+
+WebTextInput::WebTextInput(ui::TextEditSink& sink, const char* fontPath) : sink_(&sink) {
+    ARENA_ASSERT(g_backend == nullptr, "one web text input per page");
+    g_backend = this;
+    if (fontPath != nullptr) {
+        arena_text_use_font(fontPath);
+    }
+}
+
+WebTextInput::~WebTextInput() {
+    for (const auto& [id, placement] : placed_) {
+        arena_text_remove(static_cast<int>(id));
+    }
+    g_backend = nullptr;
+}
+
+void WebTextInput::BeginEdit(const ui::TextEditRequest& request, ui::TextEditSink& sink) {
+    sink_ = &sink;
+    editing_ = request.fieldId;
+    const int id = static_cast<int>(request.fieldId);
+    const ui::Rect& r = request.screenRect;
+    arena_text_place(id, r.x, r.y, r.width, r.height);
+    placed_[request.fieldId] = {.fieldId = request.fieldId, .screenRect = r, .editing = true};
+    arena_text_begin(id, request.text.c_str(), request.characterLimit, request.fontPixelSize);
+}
+
+void WebTextInput::EndEdit(uint32_t fieldId) {
+    if (fieldId == editing_) {
+        editing_ = 0;
+    }
+    ending_ = true;
+    arena_text_end(static_cast<int>(fieldId));
+    ending_ = false;
+}
+
+void WebTextInput::PlaceFields(std::span<const ui::TextFieldPlacement> fields) {
+    // Elements of fields that are gone or hidden go too.
+    std::vector<uint32_t> gone;
+    for (const auto& [id, placement] : placed_) {
+        bool shown = false;
+        for (const ui::TextFieldPlacement& f : fields) {
+            shown = shown || f.fieldId == id;
+        }
+        if (!shown) {
+            gone.push_back(id);
+        }
+    }
+    for (uint32_t id : gone) {
+        placed_.erase(id);
+        arena_text_remove(static_cast<int>(id));
+    }
+    for (const ui::TextFieldPlacement& f : fields) {
+        auto it = placed_.find(f.fieldId);
+        const ui::Rect& r = f.screenRect;
+        if (it != placed_.end() && it->second.screenRect.x == r.x &&
+            it->second.screenRect.y == r.y && it->second.screenRect.width == r.width &&
+            it->second.screenRect.height == r.height) {
+            continue;
+        }
+        placed_[f.fieldId] = f;
+        arena_text_place(static_cast<int>(f.fieldId), r.x, r.y, r.width, r.height);
+    }
+}
+
+void WebTextInput::OnFocus(uint32_t fieldId) {
+    if (fieldId == editing_) {
+        return;
+    }
+    sink_->BeginEditFromPlatform(fieldId);
+    if (fieldId != editing_) {
+        // The field refused (not interactable): no keyboard for it.
+        EndEdit(fieldId);
+    }
+}
+
+void WebTextInput::OnText(uint32_t fieldId, const char* utf8) {
+    if (fieldId == editing_ && utf8 != nullptr) {
+        sink_->SetEditText(fieldId, utf8);
+    }
+}
+
+void WebTextInput::OnBlur(uint32_t fieldId) {
+    if (ending_ || fieldId != editing_) {
+        return;
+    }
+    editing_ = 0;
+    sink_->FinishEdit(fieldId);
+}
+
+}  // namespace arena::web
