@@ -1,0 +1,23 @@
+#pragma once
+
+// The game's two scenes as an editor would have authored them: the menu scene "Game" and the
+// arena scene "Scene01".
+
+#include <memory>
+#include <string_view>
+
+#include "game/tuning/game_settings.h"
+#include "platform/core/engine.h"
+
+namespace arena::content {
+
+// Registers "Game" and "Scene01" with the engine; their objects read these settings.
+void RegisterScenes(
+    Engine& engine,
+    std::shared_ptr<const GameAssets::Scripts::GameSettingsNamespace::GameSettings> settings);
+
+// The template that content offers under `name` (car models, effects), or nullptr. This is
+// how the settings file's template names are resolved.
+TemplateRef FindTemplate(std::string_view name);
+
+}  // namespace arena::content
