@@ -1,0 +1,31 @@
+#pragma once
+
+// The simulator's event log: one JSON object per line, each with a "type", the game time in
+// seconds and the frame it happened in, then the fields of that type. Every record goes through
+// this one writer, so records never interleave and new types only add a Write call.
+
+#include <nlohmann/json.hpp>
+#include <ostream>
+#include <string_view>
+
+#include "platform/core/engine.h"
+
+namespace arena::sim {
+
+class EventLog {
+public:
+    explicit EventLog(std::ostream& out) : out_(out) {}
+
+    // Writes {"type": type, "time": ..., "frame": ..., <fields>} and flushes the line.
+    void Write(std::string_view type, const Clock& clock,
+               const nlohmann::ordered_json& fields = {});
+    // A record without a place in time (the run's header).
+    void WriteUntimed(std::string_view type, const nlohmann::ordered_json& fields = {});
+
+private:
+    void Emit(nlohmann::ordered_json record);
+
+    std::ostream& out_;
+};
+
+}  // namespace arena::sim

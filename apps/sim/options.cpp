@@ -1,0 +1,162 @@
+#include "options.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <sstream>
+#include <string_view>
+
+namespace arena::sim {
+namespace {
+
+using GameAssets::Scripts::GameManagement::ParseTrigger;
+
+constexpr double kLongestRun = 24 * 60 * 60;
+
+std::string FormatSeconds(double seconds) {
+    std::ostringstream out;
+    out << seconds;
+    return out.str();
+}
+
+bool ParseSeconds(std::string_view text, double& out) {
+    const char* end = text.data() + text.size();
+    auto [ptr, ec] = std::from_chars(text.data(), end, out);
+    return ec == std::errc{} && ptr == end && std::isfinite(out);
+}
+
+bool ParseSeed(std::string_view text, uint64_t& out) {
+    const char* end = text.data() + text.size();
+    auto [ptr, ec] = std::from_chars(text.data(), end, out);
+    return ec == std::errc{} && ptr == end && !text.empty();
+}
+
+std::string ParseFireList(std::string_view list, std::vector<ScheduledTrigger>& out) {
+    if (list.empty()) {
+        return "--fire: expected TRIGGER@SECONDS[,TRIGGER@SECONDS...], got nothing";
+    }
+    size_t start = 0;
+    while (start <= list.size()) {
+        size_t comma = list.find(',', start);
+        std::string_view item = list.substr(
+            start, comma == std::string_view::npos ? std::string_view::npos : comma - start);
+        size_t at = item.find('@');
+        if (at == std::string_view::npos) {
+            return "--fire: '" + std::string(item) + "' is not TRIGGER@SECONDS";
+        }
+        std::string_view name = item.substr(0, at);
+        auto trigger = ParseTrigger(name);
+        if (!trigger) {
+            return "--fire: unknown trigger '" + std::string(name) +
+                   "' (one of StartGame, FinishGame, Respawn, ToMainMenu)";
+        }
+        double time = 0;
+        if (!ParseSeconds(item.substr(at + 1), time) || time < 0) {
+            return "--fire: '" + std::string(item) +
+                   "': the time must be a number of seconds of 0 or more";
+        }
+        out.push_back({*trigger, time, std::string(item)});
+        if (comma == std::string_view::npos) {
+            break;
+        }
+        start = comma + 1;
+    }
+    std::stable_sort(
+        out.begin(), out.end(),
+        [](const ScheduledTrigger& a, const ScheduledTrigger& b) { return a.time < b.time; });
+    return {};
+}
+
+}  // namespace
+
+std::string Usage() {
+    return "usage: arena sim [options]\n"
+           "Runs the game headless at 60 frames per game second and writes its events, one JSON\n"
+           "object per line.\n"
+           "  --settings FILE   the settings file (default: the shipped assets/settings.json)\n"
+           "  --seed N          seed of the game's random numbers (default 1)\n"
+           "  --seconds S       game seconds to run (default 10)\n"
+           "  --fire LIST       triggers to fire, e.g. StartGame@1,FinishGame@5 (at most one per\n"
+           "                    frame, each once the game clock has reached its time)\n"
+           "  --events FILE     write the events there instead of to standard output\n"
+           "  --help            this text\n"
+           "Exit status: 0 done; 1 a trigger was refused by the game; 2 bad options or settings.\n";
+}
+
+ParsedOptions ParseOptions(int argc, const char* const* argv, const std::string& defaultSettings) {
+    ParsedOptions parsed;
+    Options& o = parsed.options;
+    o.settingsPath = defaultSettings;
+    bool secondsGiven = false;
+    for (int i = 1; i < argc; ++i) {
+        std::string_view arg = argv[i];
+        if (arg == "--help" || arg == "-h") {
+            o.help = true;
+            continue;
+        }
+        std::string_view name = arg;
+        std::string_view value;
+        bool hasValue = false;
+        if (size_t eq = arg.find('='); arg.starts_with("--") && eq != std::string_view::npos) {
+            name = arg.substr(0, eq);
+            value = arg.substr(eq + 1);
+            hasValue = true;
+        }
+        if (name != "--settings" && name != "--seed" && name != "--seconds" && name != "--fire" &&
+            name != "--events") {
+            parsed.error = "unknown option '" + std::string(arg) + "'";
+            return parsed;
+        }
+        if (!hasValue) {
+            if (i + 1 >= argc) {
+                parsed.error = std::string(name) + ": missing its value";
+                return parsed;
+            }
+            value = argv[++i];
+        }
+        if (name == "--settings") {
+            if (value.empty()) {
+                parsed.error = "--settings: expected a file name";
+                return parsed;
+            }
+            o.settingsPath = value;
+        } else if (name == "--seed") {
+            if (!ParseSeed(value, o.seed)) {
+                parsed.error = "--seed: expected a whole number of 0 or more, got '" +
+                               std::string(value) + "'";
+                return parsed;
+            }
+        } else if (name == "--seconds") {
+            if (!ParseSeconds(value, o.seconds) || o.seconds <= 0 || o.seconds > kLongestRun) {
+                parsed.error =
+                    "--seconds: expected a number of seconds above 0 and at most 86400, got '" +
+                    std::string(value) + "'";
+                return parsed;
+            }
+            secondsGiven = true;
+        } else if (name == "--fire") {
+            o.fire.clear();
+            if (std::string e = ParseFireList(value, o.fire); !e.empty()) {
+                parsed.error = e;
+                return parsed;
+            }
+        } else if (name == "--events") {
+            if (value.empty()) {
+                parsed.error = "--events: expected a file name";
+                return parsed;
+            }
+            o.eventsPath = value;
+        }
+    }
+    for (const ScheduledTrigger& t : o.fire) {
+        if (t.time >= o.seconds) {
+            parsed.error = "--fire: " + t.text + " comes at or after the end of the run (" +
+                           (secondsGiven ? "--seconds " : "default --seconds ") +
+                           FormatSeconds(o.seconds) + ")";
+            return parsed;
+        }
+    }
+    return parsed;
+}
+
+}  // namespace arena::sim

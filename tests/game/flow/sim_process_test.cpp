@@ -1,0 +1,193 @@
+// Runs the headless runner as a process, as ./arena sim does, and reads its event log.
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Json = nlohmann::json;
+
+struct Result {
+    int status = -1;
+    std::vector<Json> events;
+    std::string stderrText;
+};
+
+class SimProcess : public ::testing::Test {
+protected:
+    void SetUp() override {
+#ifndef ARENA_SIM_BINARY
+        GTEST_SKIP() << "the runner is not part of this build";
+#endif
+        dir_ = std::filesystem::temp_directory_path() /
+               ("arena_sim_" +
+                std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        std::filesystem::remove_all(dir_);
+        std::filesystem::create_directories(dir_);
+    }
+    void TearDown() override {
+        std::filesystem::remove_all(dir_);
+    }
+
+    static std::string Quote(const std::string& s) {
+        std::string q = "'";
+        for (char c : s) {
+            q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+        }
+        return q + "'";
+    }
+
+    static std::string ReadFile(const std::filesystem::path& p) {
+        std::ifstream in(p);
+        std::stringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
+
+    // Runs the binary with `args`; the events go to a file unless `toStdout`.
+    Result Run(const std::vector<std::string>& args, bool toStdout = false) {
+        Result r;
+#ifdef ARENA_SIM_BINARY
+        std::filesystem::path events = dir_ / "events.jsonl";
+        std::filesystem::path out = dir_ / "stdout.txt";
+        std::filesystem::path err = dir_ / "stderr.txt";
+        std::string command = Quote(ARENA_SIM_BINARY);
+        if (!toStdout) {
+            command += " --events " + Quote(events.string());
+        }
+        for (const std::string& a : args) {
+            command += " " + Quote(a);
+        }
+        command += " >" + Quote(out.string()) + " 2>" + Quote(err.string());
+        int raw = std::system(command.c_str());
+        r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+        r.stderrText = ReadFile(err);
+        std::istringstream lines(ReadFile(toStdout ? out : events));
+        for (std::string line; std::getline(lines, line);) {
+            Json record = Json::parse(line, nullptr, false);
+            EXPECT_FALSE(record.is_discarded()) << "not one JSON object a line: " << line;
+            EXPECT_TRUE(record.contains("type")) << line;
+            r.events.push_back(record);
+        }
+#else
+        (void)args;
+        (void)toStdout;
+#endif
+        return r;
+    }
+
+    static std::vector<Json> OfType(const Result& r, const std::string& type) {
+        std::vector<Json> out;
+        for (const Json& e : r.events) {
+            if (e.value("type", "") == type) {
+                out.push_back(e);
+            }
+        }
+        return out;
+    }
+
+    std::string Write(const std::string& name, const std::string& text) {
+        std::ofstream(dir_ / name) << text;
+        return (dir_ / name).string();
+    }
+
+    std::filesystem::path dir_;
+};
+
+TEST_F(SimProcess, ScriptedMatchLogsEveryTransitionInOrderWithItsTime) {
+    Result r = Run({"--seconds", "10", "--fire",
+                    "StartGame@1,FinishGame@4,Respawn@6,FinishGame@8,ToMainMenu@9"});
+    ASSERT_EQ(r.status, 0) << r.stderrText;
+    struct Expected {
+        const char* source;
+        const char* destination;
+        const char* trigger;
+        double time;
+    };
+    const std::vector<Expected> expected = {
+        {"Init", "MainMenu", "ToMainMenu", 0},  {"MainMenu", "Ingame", "StartGame", 1},
+        {"Ingame", "EndGame", "FinishGame", 4}, {"EndGame", "Ingame", "Respawn", 6},
+        {"Ingame", "EndGame", "FinishGame", 8}, {"EndGame", "MainMenu", "ToMainMenu", 9},
+        {"Init", "MainMenu", "ToMainMenu", 9},  // the rebuilt application scope starts up
+    };
+    std::vector<Json> transitions = OfType(r, "transition");
+    ASSERT_EQ(transitions.size(), expected.size());
+    for (size_t i = 0; i < expected.size(); ++i) {
+        const Json& t = transitions[i];
+        EXPECT_EQ(t["source"], expected[i].source) << "transition " << i;
+        EXPECT_EQ(t["destination"], expected[i].destination) << "transition " << i;
+        EXPECT_EQ(t["trigger"], expected[i].trigger) << "transition " << i;
+        double time = t["time"].get<double>();
+        EXPECT_GE(time, expected[i].time - 1e-3) << "transition " << i;
+        EXPECT_LT(time, expected[i].time + 1.0 / 60.0) << "transition " << i;
+        EXPECT_TRUE(t["frame"].is_number_unsigned()) << "transition " << i;
+    }
+    ASSERT_FALSE(r.events.empty());
+    EXPECT_EQ(r.events.front()["type"], "run");
+    EXPECT_EQ(r.events.back()["type"], "end");
+    EXPECT_EQ(r.events.back()["state"], "MainMenu");
+    EXPECT_GE(r.events.back()["time"].get<double>(), 10.0);
+}
+
+TEST_F(SimProcess, WritesToStandardOutputWithoutEventsOption) {
+    Result r = Run({"--seconds", "0.5"}, /*toStdout=*/true);
+    ASSERT_EQ(r.status, 0) << r.stderrText;
+    std::vector<Json> transitions = OfType(r, "transition");
+    ASSERT_EQ(transitions.size(), 1u);
+    EXPECT_EQ(transitions[0]["destination"], "MainMenu");
+    EXPECT_EQ(transitions[0]["time"], 0.0);
+}
+
+TEST_F(SimProcess, RefusedTriggerStopsTheRunWithAMessage) {
+    Result r = Run({"--seconds", "3", "--fire", "StartGame@0.5,StartGame@1"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.stderrText.find("StartGame@1"), std::string::npos) << r.stderrText;
+    EXPECT_NE(r.stderrText.find("Ingame"), std::string::npos) << r.stderrText;
+    std::vector<Json> refused = OfType(r, "refused");
+    ASSERT_EQ(refused.size(), 1u);
+    EXPECT_EQ(refused[0]["trigger"], "StartGame");
+    EXPECT_EQ(refused[0]["state"], "Ingame");
+}
+
+TEST_F(SimProcess, BrokenSettingsFileGivesOneLineAndStatusTwo) {
+    std::string path = Write("broken.json", R"({"settings": {"dashTime": "long"}})");
+    Result r = Run({"--settings", path, "--seconds", "1"});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.stderrText, path + ": settings.dashTime: expected a number, got a string\n");
+    EXPECT_TRUE(r.events.empty());
+}
+
+TEST_F(SimProcess, BadCommandLinesAreRefusedWithStatusTwo) {
+    struct Case {
+        std::vector<std::string> args;
+        const char* mentions;
+    };
+    const std::vector<Case> cases = {
+        {{"--speed", "2"}, "unknown option '--speed'"},
+        {{"--seconds"}, "--seconds: missing its value"},
+        {{"--seconds", "ten"}, "--seconds"},
+        {{"--seconds", "-1"}, "--seconds"},
+        {{"--seed", "-5"}, "--seed"},
+        {{"--fire", "Jump@1"}, "unknown trigger 'Jump'"},
+        {{"--fire", "StartGame"}, "not TRIGGER@SECONDS"},
+        {{"--fire", "StartGame@soon"}, "StartGame@soon"},
+        {{"--seconds", "5", "--fire", "StartGame@7"}, "StartGame@7"},
+        {{"--settings", "/nonexistent/settings.json"}, "cannot open"},
+    };
+    for (const Case& c : cases) {
+        Result r = Run(c.args);
+        EXPECT_EQ(r.status, 2) << c.mentions;
+        EXPECT_NE(r.stderrText.find(c.mentions), std::string::npos) << r.stderrText;
+        EXPECT_EQ(std::count(r.stderrText.begin(), r.stderrText.end(), '\n'), 1) << r.stderrText;
+    }
+}
+
+}  // namespace
