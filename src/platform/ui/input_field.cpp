@@ -1,0 +1,122 @@
+#include "platform/ui/input_field.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/ui/label.h"
+#include "platform/ui/mesh_builder.h"
+#include "platform/ui/ui_system.h"
+
+namespace arena::ui {
+
+namespace {
+
+std::string Cut(std::string_view utf8, int limit) {
+    return std::string(limit > 0 ? FirstCodePoints(utf8, static_cast<size_t>(limit)) : utf8);
+}
+
+}  // namespace
+
+InputField::InputField(const InputFieldDef& def)
+    : Graphic(def.background), def_(def), text_(Cut(def.text, def.characterLimit)) {}
+
+void InputField::OnCreate() {
+    fieldId_ = GetEngine().RequireSystem<UiSystem>().NextFieldId();
+}
+
+void InputField::SetText(std::string_view utf8) {
+    text_ = Cut(utf8, def_.characterLimit);
+}
+
+void InputField::SetCharacterLimit(int limit) {
+    def_.characterLimit = std::max(0, limit);
+    text_ = Cut(text_, def_.characterLimit);
+}
+
+void InputField::SetInteractable(bool interactable) {
+    interactable_ = interactable;
+    if (!interactable) {
+        EndEdit();
+    }
+}
+
+void InputField::BeginEdit() {
+    if (!editing_ && interactable_ && IsActiveAndEnabled()) {
+        GetEngine().RequireSystem<UiSystem>().BeginEditing(*this);
+    }
+}
+
+void InputField::EndEdit() {
+    if (editing_) {
+        GetEngine().RequireSystem<UiSystem>().EndEditing(*this);
+    }
+}
+
+void InputField::EditText(std::string_view utf8) {
+    std::string cut = Cut(utf8, def_.characterLimit);
+    if (cut != text_) {
+        text_ = std::move(cut);
+        changed_.OnNext(text_);
+    }
+}
+
+void InputField::FinishEditing() {
+    editing_ = false;
+    endEdit_.OnNext(text_);
+}
+
+void InputField::OnPointerUp(const PointerEvent& /*e*/, bool inside) {
+    if (inside) {
+        BeginEdit();
+    }
+}
+
+void InputField::OnDisable() {
+    EndEdit();
+}
+
+void InputField::OnDestroy() {
+    EndEdit();
+    endEdit_.OnCompleted();
+    changed_.OnCompleted();
+}
+
+void InputField::Fill(DrawContext& ctx, const Rect& r) {
+    float k = ctx.pixelsPerUnit;
+    float radius = def_.cornerRadius * k;
+    MeshBuilder& mesh = ctx.mesh;
+    mesh.FillRoundedRect({r.x, r.y + 4 * k, r.width, r.height}, radius,
+                         Paint{.color = Color::Hex(0x000000, 0.18f * GetColor().a)}, 10 * k);
+    mesh.FillRoundedRect(r, radius, Paint{.color = GetColor()});
+    if (editing_) {
+        mesh.StrokeRoundedRect(r, radius, 4 * k, Paint{.color = def_.focusColor});
+    } else {
+        mesh.StrokeRoundedRect(r, radius, 2 * k, Paint{.color = Color::Hex(0x1b2330, 0.18f)});
+    }
+
+    float pad = def_.padding * k;
+    Rect box{r.x + pad, r.y, std::max(0.0f, r.width - 2 * pad), r.height};
+    bool empty = text_.empty();
+    const std::string& shown = empty ? def_.placeholder : text_;
+    std::vector<TextRun> runs;
+    if (!shown.empty()) {
+        runs.push_back({shown, def_.fontSize * k});
+    }
+    TextLayout layout =
+        LayoutText(ctx.fonts, def_.style, runs, box.Size(), HAlign::Left, VAlign::Middle, false);
+    // Keep the end of a long text (where the caret is) in view.
+    float shift = empty ? 0.0f : std::min(0.0f, box.width - layout.size.x - 4 * k);
+    Vec2 origin{box.x + shift, box.y};
+    DrawText(ctx, def_.style, layout, origin, empty ? def_.placeholderColor : def_.textColor, &box);
+
+    bool caretOn = std::fmod(ctx.time, 1.06) < 0.53;
+    if (editing_ && caretOn) {
+        LineMetrics m = ctx.fonts.Metrics(def_.style, def_.fontSize * k);
+        float x = empty ? box.x : origin.x + layout.size.x + 2 * k;
+        float h = m.ascent + m.descent;
+        mesh.FillRoundedRect({x, r.Center().y - h * 0.5f, 3 * k, h}, 1.5f * k,
+                             Paint{.color = def_.focusColor});
+    }
+}
+
+}  // namespace arena::ui

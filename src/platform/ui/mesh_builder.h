@@ -1,0 +1,77 @@
+#pragma once
+
+// Builds the triangles of a draw list in screen pixels: convex shapes with soft (antialiased)
+// edges, rounded rectangles, rings, textured quads, each optionally cut by half-planes (the
+// fill of a bar or a radial gauge).
+
+#include <span>
+#include <vector>
+
+#include "platform/ui/painter.h"
+#include "platform/ui/types.h"
+
+namespace arena::ui {
+
+struct MeshVertex {
+    Vec2 position;
+    Vec2 uv;
+    Color color;
+};
+
+// Keeps the points p with Dot(normal, p) <= offset.
+struct HalfPlane {
+    Vec2 normal;
+    float offset = 0;
+};
+
+// How a shape is painted: a texture mapped over a rectangle, and the cut that keeps part of it.
+struct Paint {
+    Color color = Color::White();
+    TextureHandle texture = 0;
+    Rect uvSource{};  // the screen rectangle the texture's `uv` spans
+    Rect uv{0, 0, 1, 1};
+    std::span<const HalfPlane> clip;
+};
+
+class MeshBuilder {
+public:
+    explicit MeshBuilder(DrawList& list) : list_(list) {}
+
+    // Multiplies every colour emitted from now on.
+    void SetTint(Color tint) { tint_ = tint; }
+    Color Tint() const { return tint_; }
+
+    // A convex polygon (either winding) with a soft edge `feather` pixels wide centred on its
+    // outline (0: hard edge).
+    void FillConvex(std::span<const Vec2> outline, const Paint& paint, float feather = 1.0f);
+    // A band `width` pixels wide just inside a closed convex outline.
+    void StrokeConvex(std::span<const Vec2> outline, float width, const Paint& paint,
+                      float feather = 1.0f);
+    // A rectangle with rounded corners (radius clamped to half the shorter side).
+    void FillRoundedRect(const Rect& rect, float radius, const Paint& paint, float feather = 1.0f);
+    void StrokeRoundedRect(const Rect& rect, float radius, float width, const Paint& paint,
+                           float feather = 1.0f);
+    // A plain textured quad with per-rectangle uv, no soft edge (text glyphs); with `clip`,
+    // only its part inside that rectangle.
+    void AddQuad(const Rect& rect, const Rect& uv, Color color, TextureHandle texture,
+                 const Rect* clip = nullptr);
+
+    // The outline of a rounded rectangle, clockwise on screen.
+    static void RoundedRectOutline(const Rect& rect, float radius, std::vector<Vec2>& out);
+
+private:
+    void UseTexture(TextureHandle texture);
+    // Emits one convex polygon of vertices, cut by the paint's half-planes.
+    void EmitConvex(std::vector<MeshVertex> poly, std::span<const HalfPlane> clip);
+    MeshVertex Vertex(Vec2 p, const Paint& paint, float alpha) const;
+
+    DrawList& list_;
+    Color tint_ = Color::White();
+    std::vector<Vec2> scratchA_, scratchB_;
+};
+
+// Offsets a closed convex outline along its vertex normals, `distance` pixels outwards
+// (negative: inwards), into `out`.
+void OffsetConvex(std::span<const Vec2> outline, float distance, std::vector<Vec2>& out);
+
+}  // namespace arena::ui

@@ -1,0 +1,606 @@
+#include "platform/ui/ui_system.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/ui/button.h"
+#include "platform/ui/image.h"
+#include "platform/ui/indicator.h"
+#include "platform/ui/input_field.h"
+#include "platform/ui/mesh_builder.h"
+#include "platform/ui/minimap.h"
+
+namespace arena::ui {
+
+namespace {
+
+PointerHandler* FindHandler(GameObject& o) {
+    for (const auto& c : o.Components()) {
+        if (auto* h = dynamic_cast<PointerHandler*>(c.get())) {
+            if (c->IsActiveAndEnabled() && h->AcceptsPointer()) {
+                return h;
+            }
+        }
+    }
+    return nullptr;
+}
+
+GameObject* ParentOf(GameObject& o) {
+    Transform* p = o.GetTransform().Parent();
+    return p != nullptr ? &p->GetGameObject() : nullptr;
+}
+
+bool IsControlCharacter(char32_t c) {
+    return c < 0x20 || c == 0x7f;
+}
+
+}  // namespace
+
+// Text entry from the keyboard through the input module: characters append, backspace
+// removes the last character, enter or escape finish.
+class UiSystem::KeyboardBackend final : public TextInputBackend {
+public:
+    explicit KeyboardBackend(input::Input& input) : input_(input) {}
+
+    void BeginEdit(const TextEditRequest& request, TextEditSink& /*sink*/) override {
+        field_ = request.fieldId;
+        text_ = request.text;
+        limit_ = request.characterLimit;
+    }
+    void EndEdit(uint32_t fieldId) override {
+        if (fieldId == field_) {
+            field_ = 0;
+        }
+    }
+    void Update(TextEditSink& sink) override {
+        if (field_ == 0) {
+            return;
+        }
+        std::string before = text_;
+        bool finish = false;
+        for (const input::TypedInput& t : input_.Typed()) {
+            if (t.character != 0) {
+                if (!IsControlCharacter(t.character) &&
+                    (limit_ <= 0 || CodePointCount(text_) < static_cast<size_t>(limit_))) {
+                    input::AppendUtf8(text_, t.character);
+                }
+            } else if (t.key == input::Key::Backspace && !text_.empty()) {
+                size_t cut = text_.size() - 1;
+                while (cut > 0 && (static_cast<unsigned char>(text_[cut]) & 0xc0) == 0x80) {
+                    --cut;
+                }
+                text_.erase(cut);
+            } else if (t.key == input::Key::Enter || t.key == input::Key::Escape) {
+                finish = true;
+                break;
+            }
+        }
+        uint32_t field = field_;
+        if (text_ != before) {
+            sink.SetEditText(field, text_);
+        }
+        if (finish) {
+            sink.FinishEdit(field);
+        }
+    }
+
+private:
+    input::Input& input_;
+    uint32_t field_ = 0;
+    std::string text_;
+    int limit_ = 0;
+};
+
+// The painter's textures of the font atlas and of sprite images, made on first use. Without
+// a painter it hands out stand-in handles (for building a draw list in tests).
+class UiSystem::Textures final : public TextureSource {
+public:
+    Textures(Fonts& fonts, Painter* painter) : fonts_(fonts), painter_(painter) {}
+
+    TextureHandle Resolve(const Sprite& sprite) override {
+        if (!sprite.image) {
+            return sprite.texture;
+        }
+        const SpriteImage& img = *sprite.image;
+        ARENA_ASSERT(img.width > 0 && img.height > 0 &&
+                         img.rgba.size() == static_cast<size_t>(img.width) * img.height * 4,
+                     "a sprite image needs width * height * 4 bytes of pixels");
+        auto it = images_.find(&img);
+        if (it != images_.end() && it->second.image.lock() == sprite.image) {
+            return it->second.handle;
+        }
+        TextureHandle handle = 0;
+        if (it != images_.end()) {
+            // The old image at this address is gone: its texture takes the new pixels.
+            handle = it->second.handle;
+            if (painter_ != nullptr) {
+                painter_->UpdateTexture(handle, img.width, img.height, TextureFormat::Rgba8,
+                                        img.rgba.data());
+            }
+        } else if (painter_ != nullptr) {
+            handle = painter_->CreateTexture(img.width, img.height, TextureFormat::Rgba8,
+                                             img.rgba.data());
+        } else {
+            handle = nextStandIn_++;
+        }
+        images_[&img] = {sprite.image, handle};
+        return handle;
+    }
+
+    TextureHandle FontTexture() override {
+        if (font_ == 0) {
+            int n = fonts_.AtlasSize();
+            font_ = painter_ != nullptr ? painter_->CreateTexture(n, n, TextureFormat::Alpha8,
+                                                                  fonts_.AtlasPixels().data())
+                                        : 1;
+            fontVersion_ = fonts_.Version();
+        }
+        return font_;
+    }
+
+    // Sends the atlas again if glyphs were added while the list was built.
+    void Flush() {
+        if (painter_ != nullptr && font_ != 0 && fontVersion_ != fonts_.Version()) {
+            int n = fonts_.AtlasSize();
+            painter_->UpdateTexture(font_, n, n, TextureFormat::Alpha8,
+                                    fonts_.AtlasPixels().data());
+            fontVersion_ = fonts_.Version();
+        }
+    }
+
+    Painter* GetPainter() const { return painter_; }
+
+private:
+    struct ImageTexture {
+        std::weak_ptr<const SpriteImage> image;
+        TextureHandle handle = 0;
+    };
+    Fonts& fonts_;
+    Painter* painter_;
+    TextureHandle font_ = 0;
+    uint64_t fontVersion_ = 0;
+    std::unordered_map<const SpriteImage*, ImageTexture> images_;
+    TextureHandle nextStandIn_ = 2;
+};
+
+UiSystem::UiSystem(Engine& engine)
+    : engine_(engine),
+      input_(engine.RequireSystem<input::Input>()),
+      keyboard_(std::make_unique<KeyboardBackend>(input_)) {}
+
+UiSystem::~UiSystem() = default;
+
+void UiSystem::SetViewProjection(const Mat4& viewProjection) {
+    viewProjection_ = viewProjection;
+    hasCamera_ = true;
+}
+
+float UiSystem::OverlayScaleFactor() const {
+    return CanvasScaleFactor(overlay_, ScreenSize(), input_.PixelDensity());
+}
+
+void UiSystem::SetTextInputBackend(TextInputBackend* backend) {
+    if (InputField* f = Editing()) {
+        f->EndEdit();
+    }
+    backend_ = backend;
+}
+
+TextInputBackend& UiSystem::Backend() {
+    return backend_ != nullptr ? *backend_ : static_cast<TextInputBackend&>(*keyboard_);
+}
+
+InputField* UiSystem::Editing() const {
+    return editing_.Get();
+}
+
+// ---- registration ----
+
+void UiSystem::RegisterCanvas(Canvas& canvas) {
+    if (std::find(canvases_.begin(), canvases_.end(), &canvas) == canvases_.end()) {
+        canvas.order_ = ++canvasCounter_;
+        canvases_.push_back(&canvas);
+    }
+}
+void UiSystem::UnregisterCanvas(Canvas& canvas) {
+    std::erase(canvases_, &canvas);
+}
+void UiSystem::RegisterIndicator(OffscreenIndicator& indicator) {
+    indicators_.push_back(&indicator);
+}
+void UiSystem::UnregisterIndicator(OffscreenIndicator& indicator) {
+    std::erase(indicators_, &indicator);
+}
+void UiSystem::RegisterMarker(MinimapMarker& marker) {
+    markers_.push_back(&marker);
+}
+void UiSystem::UnregisterMarker(MinimapMarker& marker) {
+    std::erase(markers_, &marker);
+}
+
+// ---- layout ----
+
+void UiSystem::Layout() {
+    entries_.clear();
+    struct Item {
+        Canvas* canvas;
+        float depth;
+    };
+    std::vector<Item> world, screen;
+    for (Canvas* c : canvases_) {
+        if (c->def_.space == CanvasSpace::World) {
+            float depth = hasCamera_ ? ProjectToScreen(viewProjection_,
+                                                       c->GetTransform().Position(), ScreenSize())
+                                           .depth
+                                     : 0.0f;
+            world.push_back({c, depth});
+        } else {
+            screen.push_back({c, 0});
+        }
+    }
+    std::sort(world.begin(), world.end(), [](const Item& a, const Item& b) {
+        if (a.canvas->SortOrder() != b.canvas->SortOrder()) {
+            return a.canvas->SortOrder() < b.canvas->SortOrder();
+        }
+        if (a.depth != b.depth) {
+            return a.depth > b.depth;  // far ones first, so near ones draw on top
+        }
+        return a.canvas->order_ < b.canvas->order_;
+    });
+    std::sort(screen.begin(), screen.end(), [](const Item& a, const Item& b) {
+        if (a.canvas->SortOrder() != b.canvas->SortOrder()) {
+            return a.canvas->SortOrder() < b.canvas->SortOrder();
+        }
+        return a.canvas->order_ < b.canvas->order_;
+    });
+    for (const Item& item : world) {
+        LayoutCanvas(*item.canvas);
+    }
+    screenEntriesBegin_ = entries_.size();
+    for (const Item& item : screen) {
+        LayoutCanvas(*item.canvas);
+    }
+}
+
+void UiSystem::LayoutCanvas(Canvas& canvas) {
+    GameObject& root = canvas.GetGameObject();
+    canvas.screenRect_ = {};
+    if (!root.ActiveInHierarchy()) {
+        return;
+    }
+    const CanvasDef& def = canvas.def_;
+    Vec2 screen = ScreenSize();
+    float s = CanvasScaleFactor(def, screen, input_.PixelDensity());
+    Rect units;
+    Vec2 offset;
+    if (def.space == CanvasSpace::Screen) {
+        units = {0, 0, screen.x / s, screen.y / s};
+    } else {
+        if (!hasCamera_) {
+            return;
+        }
+        ScreenPoint p = ProjectToScreen(viewProjection_, root.GetTransform().Position(), screen);
+        if (!p.inFront) {
+            return;
+        }
+        s *= std::abs(root.GetTransform().LossyScale().x);
+        if (def.referenceDepth > 0) {
+            s *= def.referenceDepth / p.depth;
+        }
+        if (s <= 0) {
+            return;
+        }
+        units = {0, 0, def.worldSize.x, def.worldSize.y};
+        Vec2 pivot{def.worldSize.x * def.worldPivot.x, def.worldSize.y * def.worldPivot.y};
+        offset = p.position - pivot * s;
+    }
+    canvas.scaleFactor_ = s;
+    canvas.screenRect_ = {offset.x, offset.y, units.width * s, units.height * s};
+    LayoutNode(root, units, offset, {s, s}, Color::White(), def.space == CanvasSpace::World, true);
+}
+
+void UiSystem::LayoutNode(GameObject& object, const Rect& parentUnits, Vec2 offset, Vec2 scale,
+                          Color tint, bool world, bool isRoot) {
+    if (!object.ActiveInHierarchy()) {
+        return;
+    }
+    if (!isRoot && object.GetComponent<Canvas>() != nullptr) {
+        return;  // a canvas of its own lays itself out
+    }
+    auto* rt = object.GetComponent<RectTransform>();
+    Rect u = (rt != nullptr && !isRoot) ? LayoutRect(parentUnits, rt->def_) : parentUnits;
+    Vec2 pivot = rt != nullptr ? rt->def_.pivot : Vec2{0.5f, 0.5f};
+    Vec2 pu = u.PointAt(pivot);
+    Vec2 pivotScreen{offset.x + scale.x * pu.x, offset.y + scale.y * pu.y};
+    Vec2 s = scale;
+    if (!isRoot) {
+        Vec3 ls = object.GetTransform().LocalScale();
+        s = {scale.x * ls.x, scale.y * ls.y};
+    }
+    Vec2 o{pivotScreen.x - s.x * pu.x, pivotScreen.y - s.y * pu.y};
+    if (world && !isRoot && object.GetTransform().LocalPosition() != Vec3::Zero()) {
+        // In a world canvas, moving an element's scene object in the world moves it on
+        // screen by as much as that movement projects to.
+        GameObject* parent = ParentOf(object);
+        ScreenPoint a =
+            ProjectToScreen(viewProjection_, object.GetTransform().Position(), ScreenSize());
+        ScreenPoint b =
+            ProjectToScreen(viewProjection_, parent->GetTransform().Position(), ScreenSize());
+        if (a.inFront && b.inFront) {
+            o += a.position - b.position;
+        }
+    }
+    Vec2 p0{o.x + s.x * u.x, o.y + s.y * u.y};
+    Vec2 p1{o.x + s.x * (u.x + u.width), o.y + s.y * (u.y + u.height)};
+    Rect screen = Rect::FromMinMax({std::min(p0.x, p1.x), std::min(p0.y, p1.y)},
+                                   {std::max(p0.x, p1.x), std::max(p0.y, p1.y)});
+    float ppu = (std::abs(s.x) + std::abs(s.y)) * 0.5f;
+
+    Color t = tint;
+    bool target = rt != nullptr && rt->raycastTarget_;
+    for (const auto& c : object.Components()) {
+        if (!c->Enabled()) {
+            continue;
+        }
+        if (auto* b = dynamic_cast<Button*>(c.get())) {
+            t = t * b->StateTint();
+        }
+        if (auto* g = dynamic_cast<Graphic*>(c.get()); g != nullptr && g->BlocksPointer()) {
+            target = true;
+        }
+        if (dynamic_cast<PointerHandler*>(c.get()) != nullptr) {
+            target = true;
+        }
+    }
+    if (rt != nullptr) {
+        t.a *= rt->alpha_;
+        rt->screenRect_ = screen;
+        rt->pixelsPerUnit_ = ppu;
+    }
+    entries_.push_back({&object, rt, screen, ppu, t, target});
+    Transform& tr = object.GetTransform();
+    for (size_t i = 0; i < tr.ChildCount(); ++i) {
+        LayoutNode(tr.Child(i).GetGameObject(), u, o, s, t, world, false);
+    }
+}
+
+GameObject* UiSystem::HitTest(Vec2 screen) const {
+    for (auto it = entries_.rbegin(); it != entries_.rend(); ++it) {
+        if (it->target && it->tint.a > 0 && it->screen.Contains(screen) &&
+            it->object->ActiveInHierarchy()) {
+            return it->object;
+        }
+    }
+    return nullptr;
+}
+
+// ---- pointers ----
+
+void UiSystem::OnLateFrame() {
+    Layout();
+    Dispatch();
+    // What was typed in the frame editing began (with the tap) is not typed into the field.
+    if (Editing() != nullptr && editBeganFrame_ != engine_.Time().frameCount) {
+        Backend().Update(*this);
+    }
+    PlaceFields();
+}
+
+void UiSystem::Dispatch() {
+    std::span<const input::Touch> touches = input_.Touches();
+    double now = engine_.Time().time;
+    for (const input::Touch& t : touches) {
+        if (t.phase == input::TouchPhase::Began) {
+            DispatchBegan(t);
+            continue;
+        }
+        auto it = captures_.find(t.id);
+        if (it == captures_.end()) {
+            continue;
+        }
+        GameObject* target = it->second.target.Get();
+        PointerHandler* handler =
+            target != nullptr && target->ActiveInHierarchy() ? FindHandler(*target) : nullptr;
+        if (handler == nullptr) {
+            captures_.erase(it);
+            continue;
+        }
+        PointerEvent e{t.id, t.position, t.position - it->second.last, t.startPosition, now};
+        if (t.phase == input::TouchPhase::Moved) {
+            it->second.last = t.position;
+            handler->OnPointerDrag(e);
+        } else if (t.phase == input::TouchPhase::Ended || t.phase == input::TouchPhase::Cancelled) {
+            captures_.erase(it);
+            bool inside = false;
+            if (t.phase == input::TouchPhase::Ended) {
+                auto* rt = target->GetComponent<RectTransform>();
+                inside = rt != nullptr ? rt->ScreenRect().Contains(t.position)
+                                       : HitTest(t.position) == target;
+            }
+            handler->OnPointerUp(e, inside);
+        }
+    }
+    // Fingers that are gone without an end (no frame was run for them) let go.
+    std::erase_if(captures_, [&](const auto& kv) { return input_.FindTouch(kv.first) == nullptr; });
+}
+
+void UiSystem::DispatchBegan(const input::Touch& t) {
+    GameObject* hit = HitTest(t.position);
+    if (InputField* field = Editing(); field != nullptr && hit != &field->GetGameObject()) {
+        field->EndEdit();
+    }
+    if (hit == nullptr) {
+        return;
+    }
+    PointerEvent e{t.id, t.position, {}, t.startPosition, engine_.Time().time};
+    std::vector<Ref<RectTransform>> path;
+    GameObject* target = nullptr;
+    PointerHandler* handler = nullptr;
+    for (GameObject* o = hit; o != nullptr; o = ParentOf(*o)) {
+        if (auto* rt = o->GetComponent<RectTransform>()) {
+            path.emplace_back(rt);
+        }
+        if ((handler = FindHandler(*o)) != nullptr) {
+            target = o;
+            break;
+        }
+        if (o->GetComponent<Canvas>() != nullptr) {
+            break;
+        }
+    }
+    if (handler != nullptr) {
+        captures_[t.id] = Capture{Ref<GameObject>(target), t.position};
+        handler->OnPointerDown(e);
+    }
+    for (const Ref<RectTransform>& r : path) {
+        if (RectTransform* rt = r.Get(); rt != nullptr && rt->IsActiveAndEnabled()) {
+            rt->pointerDown_.OnNext(e);
+        }
+    }
+}
+
+// ---- text editing ----
+
+void UiSystem::BeginEditing(InputField& field) {
+    if (InputField* current = Editing(); current != nullptr && current != &field) {
+        EndEditing(*current);
+    }
+    editing_ = Ref<InputField>(field);
+    field.editing_ = true;
+    editBeganFrame_ = engine_.Time().frameCount;
+    RectTransform* rt = field.GetComponent<RectTransform>();
+    TextEditRequest request{field.fieldId_, field.text_, field.def_.characterLimit,
+                            rt != nullptr ? rt->ScreenRect() : Rect{},
+                            field.def_.fontSize * (rt != nullptr ? rt->PixelsPerUnit() : 1.0f)};
+    Backend().BeginEdit(request, *this);
+}
+
+void UiSystem::EndEditing(InputField& field) {
+    if (Editing() != &field) {
+        return;
+    }
+    editing_ = {};
+    Backend().EndEdit(field.fieldId_);
+    field.FinishEditing();
+}
+
+void UiSystem::SetEditText(uint32_t fieldId, std::string_view utf8) {
+    if (InputField* f = Editing(); f != nullptr && f->fieldId_ == fieldId) {
+        f->EditText(utf8);
+    }
+}
+
+void UiSystem::FinishEdit(uint32_t fieldId) {
+    if (InputField* f = Editing(); f != nullptr && f->fieldId_ == fieldId) {
+        EndEditing(*f);
+    }
+}
+
+void UiSystem::BeginEditFromPlatform(uint32_t fieldId) {
+    for (const Entry& e : entries_) {
+        if (auto* f = e.object->GetComponent<InputField>();
+            f != nullptr && f->fieldId_ == fieldId) {
+            f->BeginEdit();
+            return;
+        }
+    }
+}
+
+void UiSystem::PlaceFields() {
+    std::vector<TextFieldPlacement> fields;
+    for (const Entry& e : entries_) {
+        if (auto* f = e.object->GetComponent<InputField>();
+            f != nullptr && f->IsActiveAndEnabled()) {
+            fields.push_back({f->fieldId_, e.screen, f->editing_});
+        }
+    }
+    Backend().PlaceFields(fields);
+}
+
+// ---- drawing ----
+
+void UiSystem::Fill(TextureSource& textures) {
+    // A full atlas is cleared while glyphs are taken; the list is then built once more, so
+    // that every glyph comes from the refilled atlas.
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        uint64_t generation = fonts_.Generation();
+        drawList_.Clear();
+        MeshBuilder mesh(drawList_);
+        DrawContext ctx{mesh, fonts_, textures, 1, engine_.Time().unscaledTime};
+        for (size_t i = 0; i <= entries_.size(); ++i) {
+            if (i == screenEntriesBegin_) {
+                FillIndicators(mesh);
+            }
+            if (i == entries_.size()) {
+                break;
+            }
+            const Entry& e = entries_[i];
+            mesh.SetTint(e.tint);
+            ctx.pixelsPerUnit = e.pixelsPerUnit;
+            for (const auto& c : e.object->Components()) {
+                if (auto* g = dynamic_cast<Graphic*>(c.get()); g != nullptr && g->Enabled()) {
+                    g->Fill(ctx, e.screen);
+                }
+            }
+        }
+        if (fonts_.Generation() == generation) {
+            break;
+        }
+    }
+}
+
+void UiSystem::FillIndicators(MeshBuilder& mesh) {
+    if (!hasCamera_ || indicators_.empty()) {
+        return;
+    }
+    mesh.SetTint(Color::White());
+    float k = OverlayScaleFactor();
+    Vec2 screen = ScreenSize();
+    for (const OffscreenIndicator* ind : indicators_) {
+        const OffscreenIndicatorDef& def = ind->Def();
+        IndicatorPlacement p = PlaceOffscreenIndicator(
+            viewProjection_, ind->GetTransform().Position() + def.worldOffset, screen,
+            def.margin * k);
+        if (!p.visible) {
+            continue;
+        }
+        float r = def.size * 0.5f * k;
+        Vec2 d = p.direction;
+        Vec2 n{-d.y, d.x};
+        Vec2 c = p.position;
+        Color color = ind->GetColor();
+        Rect disc{c.x - r, c.y - r, 2 * r, 2 * r};
+        mesh.FillRoundedRect({disc.x, disc.y + 3 * k, disc.width, disc.height}, r,
+                             Paint{.color = Color::Hex(0x000000, 0.30f * color.a)}, 8 * k);
+        Vec2 arrow[3] = {c + d * (r * 1.55f), c + d * (r * 0.55f) + n * (r * 0.62f),
+                         c + d * (r * 0.55f) - n * (r * 0.62f)};
+        mesh.FillConvex(arrow, Paint{.color = color});
+        mesh.FillRoundedRect(disc, r, Paint{.color = color});
+        mesh.StrokeRoundedRect(disc, r, 3.5f * k,
+                               Paint{.color = Color::Hex(0xffffff, 0.9f * color.a)});
+        float dot = r * 0.32f;
+        mesh.FillRoundedRect({c.x - dot, c.y - dot, 2 * dot, 2 * dot}, dot,
+                             Paint{.color = Color::Hex(0xffffff, 0.9f * color.a)});
+    }
+}
+
+void UiSystem::Draw(Painter& painter) {
+    if (!textures_ || textures_->GetPainter() != &painter) {
+        textures_ = std::make_unique<Textures>(fonts_, &painter);
+    }
+    Layout();
+    Fill(*textures_);
+    textures_->Flush();
+    Vec2 screen = ScreenSize();
+    painter.Draw(drawList_, static_cast<int>(std::lround(screen.x)),
+                 static_cast<int>(std::lround(screen.y)));
+}
+
+const DrawList& UiSystem::BuildDrawList() {
+    Textures standIn(fonts_, nullptr);
+    Layout();
+    Fill(standIn);
+    return drawList_;
+}
+
+}  // namespace arena::ui

@@ -1,0 +1,143 @@
+#pragma once
+
+// The UI system: lays out every active canvas, routes pointers to elements and fills the
+// draw list. Each frame, in the engine's late step, it lays out, hit-tests the touches of
+// the frame (topmost element first; each finger is captured by the element it went down on
+// until it lifts) and runs text editing. After the 3D scene the app calls Draw(painter),
+// which lays out again with the camera of that frame and draws.
+//
+//   auto& ui = engine.RequireSystem<ui::UiSystem>();
+//   ui.SetFontPaths({...});               // optional, before the first text is drawn
+//   // each frame, after engine.Step(dt) and the 3D scene:
+//   ui.SetViewProjection(camera.ViewProjection());
+//   ui.Draw(painter);
+
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/core/engine.h"
+#include "platform/input/input.h"
+#include "platform/ui/canvas.h"
+#include "platform/ui/element.h"
+#include "platform/ui/font.h"
+#include "platform/ui/painter.h"
+#include "platform/ui/text_input.h"
+
+namespace arena::ui {
+
+class InputField;
+class OffscreenIndicator;
+class MinimapMarker;
+
+class UiSystem : public System, private TextEditSink {
+public:
+    explicit UiSystem(Engine& engine);
+    ~UiSystem() override;
+
+    // Font files; read on first use. The browser build points these at its preloaded files.
+    void SetFontPaths(const FontPaths& paths) { fonts_.SetPaths(paths); }
+    Fonts& GetFonts() { return fonts_; }
+
+    // The camera's view-projection for world canvases, popups and indicators; set it each
+    // frame before Draw. Until it is set they are not shown.
+    void SetViewProjection(const Mat4& viewProjection);
+    const Mat4& ViewProjection() const { return viewProjection_; }
+    bool HasCamera() const { return hasCamera_; }
+
+    // Scale of what is drawn outside canvases (off-screen indicators), as a canvas def.
+    void SetOverlayScale(const CanvasDef& def) { overlay_ = def; }
+    float OverlayScaleFactor() const;
+
+    // The text entry backend (not owned; nullptr: the built-in keyboard one). Must outlive
+    // this system or be replaced before it goes.
+    void SetTextInputBackend(TextInputBackend* backend);
+    // What backends report to.
+    TextEditSink& TextEdits() { return *this; }
+
+    Vec2 ScreenSize() const { return input_.ScreenSize(); }
+    input::Input& GetInput() const { return input_; }
+
+    // Lays out and fills the draw list, uploads the textures it needs, and draws it.
+    void Draw(Painter& painter);
+    // Lays out and fills the draw list without a painter (textures get stand-in handles).
+    const DrawList& BuildDrawList();
+    const DrawList& GetDrawList() const { return drawList_; }
+
+    // Lays out every canvas now (the late step does it every frame).
+    void Layout();
+    // The topmost element that pointers hit at a screen point, as of the latest layout.
+    GameObject* HitTest(Vec2 screen) const;
+
+    void OnLateFrame() override;
+
+    // ---- used by the toolkit's components ----
+    void RegisterCanvas(Canvas& canvas);
+    void UnregisterCanvas(Canvas& canvas);
+    void RegisterIndicator(OffscreenIndicator& indicator);
+    void UnregisterIndicator(OffscreenIndicator& indicator);
+    void RegisterMarker(MinimapMarker& marker);
+    void UnregisterMarker(MinimapMarker& marker);
+    const std::vector<MinimapMarker*>& Markers() const { return markers_; }
+    uint32_t NextFieldId() { return ++lastFieldId_; }
+    void BeginEditing(InputField& field);
+    void EndEditing(InputField& field);
+
+private:
+    struct Entry {
+        GameObject* object;
+        RectTransform* rect;  // may be null
+        Rect screen;
+        float pixelsPerUnit;
+        Color tint;
+        bool target;  // hit by pointers
+    };
+    struct Capture {
+        Ref<GameObject> target;
+        Vec2 last;
+    };
+    class KeyboardBackend;
+    class Textures;
+
+    void LayoutCanvas(Canvas& canvas);
+    void LayoutNode(GameObject& object, const Rect& parentUnits, Vec2 offset, Vec2 scale,
+                    Color tint, bool world, bool isRoot);
+    void Dispatch();
+    void DispatchBegan(const input::Touch& t);
+    void Fill(TextureSource& textures);
+    void FillIndicators(MeshBuilder& mesh);
+    void PlaceFields();
+    TextInputBackend& Backend();
+    InputField* Editing() const;
+
+    // TextEditSink
+    void SetEditText(uint32_t fieldId, std::string_view utf8) override;
+    void FinishEdit(uint32_t fieldId) override;
+    void BeginEditFromPlatform(uint32_t fieldId) override;
+
+    Engine& engine_;
+    input::Input& input_;
+    Fonts fonts_;
+    Mat4 viewProjection_{};
+    bool hasCamera_ = false;
+    CanvasDef overlay_{};
+
+    std::vector<Canvas*> canvases_;
+    uint64_t canvasCounter_ = 0;
+    std::vector<OffscreenIndicator*> indicators_;
+    std::vector<MinimapMarker*> markers_;
+    std::vector<Entry> entries_;
+    size_t screenEntriesBegin_ = 0;
+    std::unordered_map<int, Capture> captures_;
+
+    std::unique_ptr<KeyboardBackend> keyboard_;
+    TextInputBackend* backend_ = nullptr;
+    Ref<InputField> editing_;
+    uint32_t lastFieldId_ = 0;
+    uint64_t editBeganFrame_ = 0;
+
+    std::unique_ptr<Textures> textures_;
+    DrawList drawList_;
+};
+
+}  // namespace arena::ui

@@ -1,0 +1,70 @@
+#include <cmath>
+
+#include "ui_fixture.h"
+
+namespace arena::ui {
+namespace {
+
+constexpr Vec2 kScreen{1000, 500};
+constexpr float kMargin = 50;
+
+void ExpectNear(Vec2 a, Vec2 b, const char* what) {
+    EXPECT_NEAR(a.x, b.x, 1e-3f) << what;
+    EXPECT_NEAR(a.y, b.y, 1e-3f) << what;
+}
+
+// With the identity as view-projection, world x and y are clip coordinates: (±1, ±1) are the
+// screen's edges, +y up.
+TEST(OffscreenIndicatorTest, HiddenWhileTheTargetIsOnScreen) {
+    EXPECT_FALSE(
+        PlaceOffscreenIndicator(Mat4::Identity(), {0.3f, -0.9f, 0}, kScreen, kMargin).visible);
+    EXPECT_FALSE(PlaceOffscreenIndicator(Mat4::Identity(), {1, 1, 0}, kScreen, kMargin).visible);
+}
+
+TEST(OffscreenIndicatorTest, SitsOnTheInsetEdgeAlongTheLineTowardsTheTarget) {
+    struct Case {
+        const char* name;
+        Vec3 target;
+        Vec2 position;
+        Vec2 direction;
+    };
+    // The edges inset by the margin are 450 pixels left and right of the centre (500, 250)
+    // and 200 above and below it.
+    const float r17 = std::sqrt(65.0f);
+    const float r5 = std::sqrt(5.0f);
+    const Case cases[] = {
+        {"right", {3, 0, 0}, {950, 250}, {1, 0}},
+        {"above", {0, 2, 0}, {500, 50}, {0, -1}},
+        {"below", {0, -5, 0}, {500, 450}, {0, 1}},
+        // (-2000, -250) pixels from the centre: the left edge first, 450 / 2000 of the way.
+        {"left and a bit up", {-4, 1, 0}, {50, 250 - 250 * 0.225f}, {-8 / r17, -1 / r17}},
+        // (1000, -500) pixels: the top edge first, 200 / 500 of the way.
+        {"up and right", {2, 2, 0}, {900, 50}, {2 / r5, -1 / r5}},
+    };
+    for (const Case& c : cases) {
+        IndicatorPlacement p =
+            PlaceOffscreenIndicator(Mat4::Identity(), c.target, kScreen, kMargin);
+        EXPECT_TRUE(p.visible) << c.name;
+        ExpectNear(p.position, c.position, c.name);
+        ExpectNear(p.direction, c.direction, c.name);
+        EXPECT_NEAR(p.angle, std::atan2(c.direction.y, c.direction.x), 1e-4f) << c.name;
+    }
+}
+
+TEST(OffscreenIndicatorTest, ATargetBehindTheCameraShowsOnItsOwnSide) {
+    // A camera at the origin looking along +z: a target behind it and to its right.
+    Mat4 vp = Mat4::Perspective(60, kScreen.x / kScreen.y, 0.1f, 100) *
+              Mat4::View({0, 0, 0}, Quat::Identity());
+    IndicatorPlacement right = PlaceOffscreenIndicator(vp, {5, 0, -10}, kScreen, kMargin);
+    ASSERT_TRUE(right.visible);
+    ExpectNear(right.position, {950, 250}, "behind, right");
+    IndicatorPlacement ahead = PlaceOffscreenIndicator(vp, {50, 0, 10}, kScreen, kMargin);
+    ASSERT_TRUE(ahead.visible);
+    ExpectNear(ahead.position, {950, 250}, "ahead, far right");
+    IndicatorPlacement straightBehind = PlaceOffscreenIndicator(vp, {0, 0, -10}, kScreen, kMargin);
+    ASSERT_TRUE(straightBehind.visible);
+    ExpectNear(straightBehind.position, {500, 450}, "straight behind: bottom");
+}
+
+}  // namespace
+}  // namespace arena::ui

@@ -1,0 +1,131 @@
+#include "platform/rx/rx.h"
+#include "ui_fixture.h"
+
+namespace arena::ui {
+namespace {
+
+class ButtonTest : public testing::UiTest {
+protected:
+    GameObject& canvas = MakeCanvas();
+
+    // A 300 x 120 button at the screen's centre: x 390..690, y 900..1020.
+    Button& MakeButton(GameObject& parent, int* clicks, Color color = Color::White()) {
+        GameObject& e = MakeElement(parent, RectDef::At({0.5f, 0.5f}, {300, 120}), "Button");
+        e.AddComponent<Image>(ImageDef{.color = color});
+        Button& b = e.AddComponent<Button>();
+        (b.ObserveClick() | rx::Subscribe([clicks](rx::Unit) { ++*clicks; })).AddTo(e);
+        return b;
+    }
+    // Highest alpha among the vertices of the draw list.
+    uint32_t MaxAlpha() {
+        uint32_t a = 0;
+        for (const UiVertex& v : ui.BuildDrawList().vertices) {
+            a = std::max(a, v.rgba >> 24);
+        }
+        return a;
+    }
+};
+
+TEST_F(ButtonTest, ClicksWhenTheFingerComesUpOverIt) {
+    int clicks = 0;
+    MakeButton(canvas, &clicks);
+    Tap({540, 960});
+    EXPECT_EQ(clicks, 1);
+    Tap({100, 100});  // elsewhere
+    EXPECT_EQ(clicks, 1);
+
+    input.FeedTouchBegan(1, {540, 960});
+    Step();
+    input.FeedTouchMoved(1, {540, 1300});  // dragged off: the button keeps the finger
+    Step();
+    input.FeedTouchEnded(1, {540, 1300});
+    Step();
+    EXPECT_EQ(clicks, 1);
+
+    input.FeedTouchBegan(1, {540, 960});
+    Step();
+    input.FeedTouchMoved(1, {540, 1300});
+    Step();
+    input.FeedTouchEnded(1, {600, 950});  // and back
+    Step();
+    EXPECT_EQ(clicks, 2);
+}
+
+TEST_F(ButtonTest, ANonInteractableButtonDoesNotClickAndLooksDimmed) {
+    int clicks = 0;
+    Button& b = MakeButton(canvas, &clicks);
+    MakeElement(b.GetGameObject(), RectDef::Stretch(10)).AddComponent<Image>();
+    EXPECT_EQ(MaxAlpha(), 255u);
+
+    b.SetInteractable(false);
+    Tap({540, 960});
+    b.Click();
+    EXPECT_EQ(clicks, 0);
+    EXPECT_EQ(MaxAlpha(), 140u) << "the button and its children are drawn at 55 % alpha";
+
+    b.SetInteractable(true);
+    Tap({540, 960});
+    EXPECT_EQ(clicks, 1);
+    EXPECT_EQ(MaxAlpha(), 255u);
+}
+
+TEST_F(ButtonTest, SwitchingInteractableOffDuringAPressCancelsTheClick) {
+    int clicks = 0;
+    Button& b = MakeButton(canvas, &clicks);
+    input.FeedTouchBegan(1, {540, 960});
+    Step();
+    EXPECT_TRUE(b.IsPressed());
+    b.SetInteractable(false);
+    b.SetInteractable(true);
+    input.FeedTouchEnded(1, {540, 960});
+    Step();
+    EXPECT_EQ(clicks, 0);
+}
+
+TEST_F(ButtonTest, TheTopmostButtonTakesTheTap) {
+    int under = 0, over = 0, front = 0;
+    MakeButton(canvas, &under);
+    MakeButton(canvas, &over);  // a later sibling draws on top
+    Tap({540, 960});
+    EXPECT_EQ(under, 0);
+    EXPECT_EQ(over, 1);
+
+    // A canvas of a higher sort order is on top of one made after it.
+    GameObject& top = MakeCanvas(CanvasDef{.sortOrder = 5});
+    MakeButton(top, &front);
+    GameObject& later = MakeCanvas();
+    int latest = 0;
+    MakeButton(later, &latest);
+    Tap({540, 960});
+    EXPECT_EQ(front, 1);
+    EXPECT_EQ(latest, 0);
+
+    top.SetActive(false);  // a hidden panel takes nothing
+    Tap({540, 960});
+    EXPECT_EQ(front, 1);
+    EXPECT_EQ(latest, 1);
+}
+
+TEST_F(ButtonTest, PointerDownReachesAnAreaThroughChildrenThatTakeNoPointers) {
+    GameObject& area = MakeElement(canvas, RectDef::Stretch(), "TapArea");
+    area.GetComponent<RectTransform>()->SetRaycastTarget(true);
+    MakeElement(area, RectDef::At({0, 0}, {500, 500}), "Decoration").AddComponent<Image>();
+    std::vector<PointerEvent> downs;
+    auto sub = area.GetComponent<RectTransform>()->ObservePointerDown() |
+               rx::Subscribe([&](const PointerEvent& e) { downs.push_back(e); });
+    engine.Run(1.0);
+    input.FeedTouchBegan(3, {100, 100});   // on the decoration
+    input.FeedTouchBegan(4, {900, 1800});  // on the bare area
+    Step();
+    ASSERT_EQ(downs.size(), 2u);
+    EXPECT_EQ(downs[0].pointerId, 3);
+    EXPECT_EQ(downs[0].position, Vec2(100, 100));
+    EXPECT_DOUBLE_EQ(downs[0].time, engine.Time().time);
+    EXPECT_EQ(downs[1].pointerId, 4);
+    input.FeedTouchMoved(3, {120, 100});
+    Step();
+    EXPECT_EQ(downs.size(), 2u) << "only downs";
+}
+
+}  // namespace
+}  // namespace arena::ui
