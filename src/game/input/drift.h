@@ -32,7 +32,7 @@ protected:
     void OnFrame() override;
 
 private:
-    Movement* movement;
+    [[maybe_unused]] Movement* movement;
     bool isSteering = false;
     float steering = 0;
 };

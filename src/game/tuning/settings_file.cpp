@@ -331,8 +331,10 @@ bool ReadRecord(Reader& reader, const std::string& path, const Json& object,
         if (field == nullptr) {
             return reader.Fail(where, "unknown field");
         }
-        bool ok = std::visit([&](auto member) { return reader.Read(where, value, record.*member); },
-                             field->target);
+        // The binding goes in by an init-capture: clang 14 (the web build) cannot capture one.
+        bool ok = std::visit(
+            [&, &json = value](auto member) { return reader.Read(where, json, record.*member); },
+            field->target);
         if (!ok) {
             return false;
         }
