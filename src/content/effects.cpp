@@ -37,7 +37,7 @@ void EffectLifetime::OnLateFrame() {
 }
 
 void Spinner::OnFrame() {
-    GetTransform().Rotate(Vec3::Up(), speed_ * GetEngine().Time().deltaTime, Space::World);
+    GetTransform().Rotate(axis_, speed_ * GetEngine().Time().deltaTime, Space::Self);
 }
 
 Template ExplosionEffect() {
@@ -53,7 +53,6 @@ Template ExplosionEffect() {
                         fire.drag = 2.5f;
                         fire.shape = render::EmitterShape::Sphere;
                         fire.shapeRadius = 0.6f;
-                        fire.blend = render::ParticleBlend::Additive;
                         root.AddComponent<ParticleSystem>(fire);
 
                         ParticleSystemDef smoke = Burst(16);
@@ -100,7 +99,6 @@ Template PickupEffect() {
                         sparks.gravity = 5.0f;
                         sparks.shape = render::EmitterShape::Hemisphere;
                         sparks.shapeRadius = 0.25f;
-                        sparks.blend = render::ParticleBlend::Additive;
                         root.AddComponent<ParticleSystem>(sparks);
                         root.AddComponent<EffectLifetime>();
                     }};
@@ -122,15 +120,17 @@ ParticleSystemDef TrapEffectParticles(float duration) {
     d.shapeRadius = 0.2f;
     d.emission = {.enabled = false, .rateOverTime = 0, .rateOverDistance = 1, .burstCount = 0};
     d.maxParticles = 200;
-    d.blend = render::ParticleBlend::Additive;
     return d;
 }
 
 void BuildGearVisual(GameObject& root) {
     GameObject& model = root.GetEngine().CreateObject("Model", &root.GetTransform());
-    model.GetTransform().SetLocalPosition({0, 0.62f, 0});
+    model.GetTransform().SetLocalPosition({0, 0.65f, 0});
+    // Leaning back towards the follow camera's side so the teeth read from above, turning
+    // about its own axle.
+    model.GetTransform().SetLocalRotation(Quat::LookRotation({0, 0.55f, -1.0f}));
     model.AddComponent<render::MeshRenderer>(GearMesh());
-    model.AddComponent<Spinner>(120.0f);
+    model.AddComponent<Spinner>(90.0f, Vec3::Forward());
 }
 
 Template GearTemplate(std::function<void(GameObject&)> decorate) {

@@ -21,16 +21,18 @@ private:
     std::vector<render::ParticleSystem*> systems_;
 };
 
-// Turns its object about the world's up axis.
+// Turns its object about one of its own axes.
 class Spinner : public Component {
 public:
-    explicit Spinner(float degreesPerSecond = 90.0f) : speed_(degreesPerSecond) {}
+    explicit Spinner(float degreesPerSecond = 90.0f, Vec3 localAxis = Vec3::Up())
+        : speed_(degreesPerSecond), axis_(localAxis) {}
 
 protected:
     void OnFrame() override;
 
 private:
     float speed_;
+    Vec3 axis_;
 };
 
 // A fireball, smoke and flying debris; gone about 1.5 s after it was made.

@@ -185,10 +185,10 @@ void BuildSmokeScene(Scene& scene, const SmokeSceneDef& def) {
             if (marker.Name() == name) {
                 GameObject& trail = scene.CreateObject("Trail", &marker.GetTransform());
                 trail.AddComponent<render::TrailRenderer>(
-                    render::TrailDef{.time = 0.9f,
+                    render::TrailDef{.time = 0.5f,
                                      .startWidth = 0.28f,
                                      .endWidth = 0.2f,
-                                     .startColor = render::Color::Hex(0x2f3640, 0.32f),
+                                     .startColor = render::Color::Hex(0x2f3640, 0.22f),
                                      .endColor = render::Color::Hex(0x2f3640, 0.0f),
                                      .minVertexDistance = 0.3f,
                                      .alignment = render::TrailAlignment::Flat});
@@ -229,7 +229,9 @@ void BuildSmokeScene(Scene& scene, const SmokeSceneDef& def) {
     for (int i = 0; i < def.gearCount; ++i) {
         GameObject& g = engine.Instantiate(gear, &gears.GetTransform());
         g.GetTransform().SetPosition(RandomSpot(random, half - 2));
-        g.GetTransform().Child(0).SetLocalRotation(Quat::Euler(0, random.Range(0.0f, 360.0f), 0));
+        Transform& model = g.GetTransform().Child(0);
+        model.SetLocalRotation(model.LocalRotation() *
+                               Quat::AngleAxis(random.Range(0.0f, 360.0f), Vec3::Forward()));
         field.Add(g.GetTransform());
     }
 }

@@ -83,10 +83,10 @@ private:
 // The scene's sun: light travels along the transform's forward axis.
 struct LightDef {
     Color color = Color::Hex(0xfff4e0);
-    float intensity = 0.85f;
+    float intensity = 0.72f;
     Color skyAmbient = Color::Hex(0xb9d4ee);     // ambient from above
     Color groundAmbient = Color::Hex(0x6a6470);  // ambient from below
-    float ambientIntensity = 0.55f;
+    float ambientIntensity = 0.46f;
     float rim = 0.22f;  // brightening of silhouettes, 0 switches it off
 };
 

@@ -13,7 +13,7 @@ class Camera;
 
 struct FollowCameraDef {
     // Camera position relative to the follow target, in world axes: above and behind.
-    Vec3 followOffset{0, 15.0f, -10.5f};
+    Vec3 followOffset{0, 13.0f, -9.0f};
     // Point aimed at, relative to the look-at target, in world axes.
     Vec3 lookOffset{0, 0, 1.2f};
     float positionDamping = 0.18f;  // seconds to close most of the gap; 0 snaps
@@ -21,8 +21,8 @@ struct FollowCameraDef {
     // horizontal field is at least `minHorizontalFieldOfView`, up to `maxFieldOfView`; past
     // that the camera backs away along its view so the same width stays visible.
     float baseFieldOfView = 50.0f;
-    float minHorizontalFieldOfView = 44.0f;
-    float maxFieldOfView = 72.0f;
+    float minHorizontalFieldOfView = 40.0f;
+    float maxFieldOfView = 65.0f;
     bool fitToAspect = true;
 };
 

@@ -1,0 +1,15 @@
+#!/bin/sh
+# Renders the smoke scene for 30 frames under a virtual X server, then checks the PNG is a
+# real picture: the right size, many distinct colours, bright and dark areas.
+# usage: screenshot_test.sh ARENA_NATIVE OUT.png
+set -eu
+exe=$1
+out=$2
+if ! command -v xvfb-run >/dev/null 2>&1; then
+    echo "SKIP: xvfb-run is missing (apt-get install xvfb); the native screenshot was not checked"
+    exit 77
+fi
+mkdir -p "$(dirname "$out")"
+rm -f "$out"
+xvfb-run -a -s "-screen 0 1280x1024x24" "$exe" --frames 30 --screenshot "$out"
+exec python3 "$(dirname "$0")/check_png.py" "$out" 540 960
