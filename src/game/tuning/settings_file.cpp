@@ -70,9 +70,6 @@ std::string TypeName(const Json& v) {
     return "null";
 }
 
-struct IntField {};
-struct FloatField {};
-
 // Reads values into records and keeps the first problem found.
 class Reader {
 public:
