@@ -12,15 +12,13 @@ protected:
     InputField& field = object.AddComponent<InputField>(InputFieldDef{.text = "Player"});
     std::vector<std::string> ended;
     std::vector<std::string> changed;
+    // Members, so they end before the vectors they fill go.
+    rx::Subscription endSub = field.ObserveEndEdit() |
+                              rx::Subscribe([this](const std::string& s) { ended.push_back(s); });
+    rx::Subscription changedSub =
+        field.ObserveValueChanged() |
+        rx::Subscribe([this](const std::string& s) { changed.push_back(s); });
 
-    InputFieldTest() {
-        (field.ObserveEndEdit() | rx::Subscribe([this](const std::string& s) {
-             ended.push_back(s);
-         })).AddTo(object);
-        (field.ObserveValueChanged() | rx::Subscribe([this](const std::string& s) {
-             changed.push_back(s);
-         })).AddTo(object);
-    }
     void Type(std::u32string_view text) {
         for (char32_t c : text) {
             input.FeedText(c);
