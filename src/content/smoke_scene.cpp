@@ -5,6 +5,7 @@
 #include "content/cars.h"
 #include "content/effects.h"
 #include "content/palette.h"
+#include "content/smoke_hud.h"
 #include "platform/input/input.h"
 #include "platform/physics/collider.h"
 #include "platform/physics/physics_world.h"
@@ -229,11 +230,13 @@ void BuildSmokeScene(Scene& scene, const SmokeSceneDef& def) {
     for (int i = 0; i < def.gearCount; ++i) {
         GameObject& g = engine.Instantiate(gear, &gears.GetTransform());
         g.GetTransform().SetPosition(RandomSpot(random, half - 2));
-        Transform& model = g.GetTransform().Child(0);
-        model.SetLocalRotation(model.LocalRotation() *
-                               Quat::AngleAxis(random.Range(0.0f, 360.0f), Vec3::Forward()));
+        Transform& spin = g.GetTransform().Child(0);
+        spin.SetLocalRotation(spin.LocalRotation() *
+                              Quat::AngleAxis(random.Range(0.0f, 360.0f), Vec3::Forward()));
         field.Add(g.GetTransform());
     }
+
+    BuildSmokeHud(scene, car);
 }
 
 void RegisterSmokeScene(Engine& engine, const SmokeSceneDef& def) {
