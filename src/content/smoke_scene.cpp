@@ -5,6 +5,7 @@
 #include "content/cars.h"
 #include "content/effects.h"
 #include "content/palette.h"
+#include "content/smoke_hud.h"
 #include "platform/input/input.h"
 #include "platform/physics/collider.h"
 #include "platform/physics/physics_world.h"
@@ -234,6 +235,8 @@ void BuildSmokeScene(Scene& scene, const SmokeSceneDef& def) {
                               Quat::AngleAxis(random.Range(0.0f, 360.0f), Vec3::Forward()));
         field.Add(g.GetTransform());
     }
+
+    BuildSmokeHud(scene, car);
 }
 
 void RegisterSmokeScene(Engine& engine, const SmokeSceneDef& def) {

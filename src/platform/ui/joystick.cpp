@@ -43,7 +43,7 @@ void Joystick::OnCreate() {
     ring.AddComponent<RectTransform>(RectDef::Stretch());
     ring.AddComponent<Image>(ImageDef{.color = def_.ringColor,
                                       .cornerRadius = kFullyRound,
-                                      .outlineWidth = 5,
+                                      .outlineWidth = def_.ringWidth,
                                       .raycastTarget = false});
     float h = def_.handleRadius * 2;
     GameObject& handle = GetEngine().CreateObject("JoystickHandle", &bg.GetTransform());

@@ -15,8 +15,9 @@ struct JoystickDef {
     float radius = 150;       // how far the handle travels, canvas units
     float handleRadius = 66;  // canvas units
     float deadZone = 0.08f;   // fraction of the radius that reads as zero
+    float ringWidth = 8;      // canvas units
     Color backgroundColor = Color::Hex(0x0d1420, 0.32f);
-    Color ringColor = Color::Hex(0xffffff, 0.55f);
+    Color ringColor = Color::Hex(0xffffff, 0.75f);
     Color handleColor = Color::Hex(0xffffff, 0.92f);
 };
 

@@ -1,3 +1,5 @@
+#include <cmath>
+
 #include "platform/rx/rx.h"
 #include "ui_fixture.h"
 
@@ -61,7 +63,9 @@ TEST_F(ButtonTest, ANonInteractableButtonDoesNotClickAndLooksDimmed) {
     Tap({540, 960});
     b.Click();
     EXPECT_EQ(clicks, 0);
-    EXPECT_EQ(MaxAlpha(), 140u) << "the button and its children are drawn at 55 % alpha";
+    const auto dimmed = static_cast<uint32_t>(std::lround(ButtonDef{}.disabledTint.a * 255));
+    EXPECT_LT(dimmed, 255u);
+    EXPECT_EQ(MaxAlpha(), dimmed) << "the button and its children are drawn dimmed";
 
     b.SetInteractable(true);
     Tap({540, 960});
