@@ -233,9 +233,10 @@ detail::Registration& ContainerBuilder::Add(detail::Kind kind) {
 
 template <class T>
 void ContainerBuilder::SetMake(detail::Registration& r, Factory<T> factory) {
+    ARENA_ASSERT(factory != nullptr, "di: a registration needs a factory");
     r.make = [factory = std::move(factory)](const Container& c,
                                             std::shared_ptr<void>& owned) -> void* {
-        std::unique_ptr<T> made = factory ? factory(c) : detail::MakeDefault<T>(c);
+        std::unique_ptr<T> made = factory(c);
         ARENA_ASSERT(made != nullptr, (std::string("di: the factory of '") +
                                        std::string(detail::TypeName<T>()) + "' returned null")
                                           .c_str());
@@ -261,7 +262,7 @@ void ContainerBuilder::RegisterInstance(std::shared_ptr<T> instance) {
 
 template <class T>
 void ContainerBuilder::RegisterSingleton() {
-    RegisterSingleton<T>(Factory<T>{});
+    RegisterSingleton<T>([](const Container& c) { return detail::MakeDefault<T>(c); });
 }
 
 template <class T>
@@ -293,7 +294,7 @@ void ContainerBuilder::RegisterComponentInHierarchy() {
 
 template <class T>
 void ContainerBuilder::RegisterEntryPoint() {
-    RegisterEntryPoint<T>(Factory<T>{});
+    RegisterEntryPoint<T>([](const Container& c) { return detail::MakeDefault<T>(c); });
 }
 
 template <class T>

@@ -77,11 +77,19 @@ TEST_F(ContainerTest, ConstructorMethodAndFactoryInjectionShareOneSingleton) {
         s->value = 7;
         return s;
     });
+    // A type that only a factory can make.
+    struct OnlyByFactory {
+        explicit OnlyByFactory(int v) : value(v) {}
+        int value;
+    };
+    b.RegisterSingleton<OnlyByFactory>(
+        [](const Container&) { return std::make_unique<OnlyByFactory>(9); });
     auto c = b.Build();
     Counter& counter = c->Resolve<Counter>();
     EXPECT_EQ(&c->Resolve<NeedsCounter>().counter, &counter);
     EXPECT_EQ(c->Resolve<InjectedLater>().counter, &counter);
     EXPECT_EQ(c->Resolve<Settings>().value, 7);
+    EXPECT_EQ(c->Resolve<OnlyByFactory>().value, 9);
     EXPECT_EQ(Counter::made, 1);
 }
 
