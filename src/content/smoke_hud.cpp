@@ -57,9 +57,14 @@ protected:
         if (driver == nullptr) {
             return;
         }
-        if (ui::Joystick* stick = parts_.stick.Get()) {
+        // The stick steers while held and lets go once; otherwise the keys or the demo drive.
+        if (ui::Joystick* stick = parts_.stick.Get(); stick != nullptr && stick->IsHeld()) {
             Vec2 d = stick->Direction();
             driver->SetSteer(d.SqrLength() > 0 ? Vec2{d.x, d.y < -0.5f ? -1.0f : 1.0f} : Vec2{});
+            steering_ = true;
+        } else if (steering_) {
+            driver->SetSteer({});
+            steering_ = false;
         }
         charge_ = driver->IsDashing()
                       ? 0.0f
@@ -75,6 +80,7 @@ protected:
 private:
     Parts parts_;
     float charge_ = 0.6f;
+    bool steering_ = false;
 };
 
 }  // namespace
