@@ -15,19 +15,26 @@ public:
     rx::Subject<Collider*> enter;
     rx::Subject<Collider*> exit;
 
+    // The relay of an object, made on first use; its colliders forward their events to it.
+    static TriggerRelay& Of(GameObject& object) {
+        if (auto* relay = object.GetComponent<TriggerRelay>()) {
+            return *relay;
+        }
+        auto& relay = object.AddComponent<TriggerRelay>();
+        for (const auto& c : object.Components()) {
+            if (auto* collider = dynamic_cast<Collider*>(c.get())) {
+                collider->relay_ = &relay;
+            }
+        }
+        return relay;
+    }
+
 protected:
     void OnDestroy() override {
         enter.OnCompleted();
         exit.OnCompleted();
     }
 };
-
-TriggerRelay& RelayOf(GameObject& object) {
-    if (auto* relay = object.GetComponent<TriggerRelay>()) {
-        return *relay;
-    }
-    return object.AddComponent<TriggerRelay>();
-}
 
 }  // namespace detail
 
@@ -42,9 +49,7 @@ void Collider::SetTrigger(bool trigger) {
         return;
     }
     isTrigger_ = trigger;
-    if (world_ != nullptr) {
-        world_->MarkChanged(*this);
-    }
+    ShapeChanged();
 }
 
 Rigidbody* Collider::AttachedRigidbody() const {
@@ -75,31 +80,35 @@ void Collider::Emit(bool enter, Collider* other) {
     if (world_ == nullptr) {
         return;
     }
-    if (auto* relay = GetGameObject().GetComponent<detail::TriggerRelay>()) {
-        (enter ? relay->enter : relay->exit).OnNext(other);
+    if (relay_ != nullptr) {
+        (enter ? relay_->enter : relay_->exit).OnNext(other);
     }
 }
 
-SphereShape SphereCollider::WorldShape() const {
-    const Transform& t = GetTransform();
-    Vec3 s = t.LossyScale();
-    float scale = std::max({std::fabs(s.x), std::fabs(s.y), std::fabs(s.z)});
-    return {t.TransformPoint(center_), std::fabs(radius_) * scale};
+void Collider::ShapeChanged() {
+    if (world_ != nullptr) {
+        world_->MarkChanged(*this);
+    }
 }
 
-BoxShape BoxCollider::WorldShape() const {
-    const Transform& t = GetTransform();
-    Vec3 s = Scale(size_, t.LossyScale());
-    return {t.TransformPoint(center_), t.Rotation(),
+SphereShape SphereCollider::WorldShapeOf(const Transform& t, Vec3 center, float radius) {
+    Vec3 s = t.LossyScale();
+    float scale = std::max({std::fabs(s.x), std::fabs(s.y), std::fabs(s.z)});
+    return {t.TransformPoint(center), std::fabs(radius) * scale};
+}
+
+BoxShape BoxCollider::WorldShapeOf(const Transform& t, Vec3 center, Vec3 size) {
+    Vec3 s = Scale(size, t.LossyScale());
+    return {t.TransformPoint(center), t.Rotation(),
             Vec3(std::fabs(s.x), std::fabs(s.y), std::fabs(s.z)) * 0.5f};
 }
 
 rx::Observable<Collider*> ObserveTriggerEnter(GameObject& object) {
-    return detail::RelayOf(object).enter.AsObservable();
+    return detail::TriggerRelay::Of(object).enter.AsObservable();
 }
 
 rx::Observable<Collider*> ObserveTriggerExit(GameObject& object) {
-    return detail::RelayOf(object).exit.AsObservable();
+    return detail::TriggerRelay::Of(object).exit.AsObservable();
 }
 
 }  // namespace arena::physics

@@ -14,6 +14,9 @@ namespace arena::physics {
 
 class PhysicsWorld;
 class Rigidbody;
+namespace detail {
+class TriggerRelay;
+}
 
 class Collider : public Component {
 public:
@@ -40,6 +43,8 @@ public:
 protected:
     enum class Shape : uint8_t { Sphere, Box };
     Collider(Shape shape, bool isTrigger) : shape_(shape), isTrigger_(isTrigger) {}
+    // Tells the world that the local shape changed.
+    void ShapeChanged();
 
     void OnEnable() override;
     void OnDisable() override;
@@ -47,6 +52,7 @@ protected:
 
 private:
     friend class PhysicsWorld;
+    friend class detail::TriggerRelay;
 
     void Emit(bool enter, Collider* other);
 
@@ -54,6 +60,7 @@ private:
     bool isTrigger_;
     PhysicsWorld* world_ = nullptr;  // set while registered
     uint32_t slot_ = 0;
+    detail::TriggerRelay* relay_ = nullptr;  // the object's merged streams, once asked for
     rx::Subject<Collider*> enter_;
     rx::Subject<Collider*> exit_;
 };
@@ -71,11 +78,18 @@ public:
         : Collider(Shape::Sphere, def.isTrigger), center_(def.center), radius_(def.radius) {}
 
     Vec3 Center() const { return center_; }
-    void SetCenter(Vec3 c) { center_ = c; }
+    void SetCenter(Vec3 c) {
+        center_ = c;
+        ShapeChanged();
+    }
     float Radius() const { return radius_; }
-    void SetRadius(float r) { radius_ = r; }
+    void SetRadius(float r) {
+        radius_ = r;
+        ShapeChanged();
+    }
 
-    SphereShape WorldShape() const;
+    SphereShape WorldShape() const { return WorldShapeOf(GetTransform(), center_, radius_); }
+    static SphereShape WorldShapeOf(const Transform& t, Vec3 center, float radius);
     Vec3 WorldCenter() const { return WorldShape().center; }
     float WorldRadius() const { return WorldShape().radius; }
     Bounds WorldBounds() const override { return WorldShape().WorldBounds(); }
@@ -99,11 +113,18 @@ public:
         : Collider(Shape::Box, def.isTrigger), center_(def.center), size_(def.size) {}
 
     Vec3 Center() const { return center_; }
-    void SetCenter(Vec3 c) { center_ = c; }
+    void SetCenter(Vec3 c) {
+        center_ = c;
+        ShapeChanged();
+    }
     Vec3 Size() const { return size_; }
-    void SetSize(Vec3 s) { size_ = s; }
+    void SetSize(Vec3 s) {
+        size_ = s;
+        ShapeChanged();
+    }
 
-    BoxShape WorldShape() const;
+    BoxShape WorldShape() const { return WorldShapeOf(GetTransform(), center_, size_); }
+    static BoxShape WorldShapeOf(const Transform& t, Vec3 center, Vec3 size);
     Bounds WorldBounds() const override { return WorldShape().WorldBounds(); }
 
 private:

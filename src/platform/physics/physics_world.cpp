@@ -49,21 +49,25 @@ void PhysicsWorld::Register(Collider& c) {
     } else {
         slot = static_cast<uint32_t>(proxies_.size());
         proxies_.emplace_back();
+        touched_.push_back(0);
     }
     Proxy& p = proxies_[slot];
     p.collider = &c;
     p.body = nullptr;
+    p.transform = &c.GetTransform();
     p.generation += 1;
     p.trigger = c.isTrigger_;
     p.sphere = c.shape_ == Collider::Shape::Sphere;
-    p.moved = true;
-    p.inGrid = false;
+    p.inRest = false;
+    p.inMove = false;
     p.large = false;
-    ReadShape(p);
+    ReadLocalShape(p);
+    ReadShape(p, true);
     p.gridBounds = p.bounds;
     c.world_ = this;
     c.slot_ = slot;
     Attach(slot, FindBody(c));
+    MarkMoved(slot);
     fresh_.push_back({slot, p.generation});
 }
 
@@ -73,7 +77,15 @@ void PhysicsWorld::Unregister(Collider& c) {
     Attach(slot, nullptr);
     Proxy& p = proxies_[slot];
     p.collider = nullptr;
-    p.inGrid = false;
+    if (p.inRest) {
+        p.inRest = false;
+        ++restStale_;
+    }
+    p.inMove = false;
+    if (!touched_[slot]) {
+        touched_[slot] = 1;
+        gone_.push_back(slot);
+    }
     freeSlots_.push_back(slot);
     c.world_ = nullptr;
 }
@@ -101,7 +113,31 @@ void PhysicsWorld::Attach(uint32_t slot, Rigidbody* body) {
     if (body != nullptr) {
         body->attached_.push_back(slot);
     }
-    p.moved = true;
+    if (p.collider != nullptr) {
+        MarkMoved(slot);
+    }
+}
+
+void PhysicsWorld::MarkMoved(uint32_t slot) {
+    Proxy& p = proxies_[slot];
+    if (!p.moved) {
+        p.moved = true;
+        moved_.push_back(slot);
+    }
+    touched_[slot] = 1;
+    EnterMoveSet(slot);
+}
+
+void PhysicsWorld::EnterMoveSet(uint32_t slot) {
+    Proxy& p = proxies_[slot];
+    if (p.inRest) {
+        p.inRest = false;
+        ++restStale_;
+    }
+    if (!p.inMoveSet) {
+        p.inMoveSet = true;
+        moveSet_.push_back(slot);
+    }
 }
 
 void PhysicsWorld::AddBody(Rigidbody& b) {
@@ -109,6 +145,9 @@ void PhysicsWorld::AddBody(Rigidbody& b) {
     b.world_ = this;
     b.index_ = static_cast<uint32_t>(bodies_.size());
     bodies_.push_back(&b);
+    if (!b.isKinematic_) {
+        dynamicBodies_.push_back(&b);
+    }
     // Colliders already enabled below the body move with it from now on.
     colliderScratch_.clear();
     b.GetGameObject().GetComponentsInChildren<Collider>(colliderScratch_);
@@ -125,21 +164,36 @@ void PhysicsWorld::RemoveBody(Rigidbody& b) {
     bodies_[b.index_] = last;
     last->index_ = b.index_;
     bodies_.pop_back();
+    if (!b.isKinematic_) {
+        std::erase(dynamicBodies_, &b);
+    }
     b.world_ = nullptr;
     // Colliders still enabled fall back to the next body up, or become static.
     std::vector<uint32_t> attached = std::move(b.attached_);
     b.attached_.clear();
     for (uint32_t slot : attached) {
         proxies_[slot].body = nullptr;
-        proxies_[slot].moved = true;
+        MarkMoved(slot);
         Attach(slot, FindBody(*proxies_[slot].collider));
+    }
+}
+
+void PhysicsWorld::KinematicChanged(Rigidbody& b) {
+    if (b.isKinematic_) {
+        std::erase(dynamicBodies_, &b);
+    } else {
+        dynamicBodies_.push_back(&b);
+    }
+    for (uint32_t slot : b.attached_) {
+        MarkMoved(slot);
     }
 }
 
 void PhysicsWorld::MarkChanged(const Collider& c) {
     Proxy& p = proxies_[c.slot_];
     p.trigger = c.isTrigger_;
-    p.moved = true;
+    ReadLocalShape(p);
+    MarkMoved(c.slot_);
 }
 
 void PhysicsWorld::AddStepListener(StepListener& listener) {
@@ -169,53 +223,72 @@ void PhysicsWorld::OnPhysicsSimulate(float fixedDelta) {
     }
     SyncShapes();
     PrepareMoving(fixedDelta);
-    BuildGrid();
+    BuildGrids();
     MoveBodies(fixedDelta);
     UpdateTriggers();
     ++stepCount_;
     DeliverEvents();
 }
 
-bool PhysicsWorld::ReadShape(Proxy& p) const {
+void PhysicsWorld::ReadLocalShape(Proxy& p) const {
     if (p.sphere) {
-        SphereShape s = static_cast<const SphereCollider&>(*p.collider).WorldShape();
-        bool changed = !(s == p.sphereShape);
+        const auto& s = static_cast<const SphereCollider&>(*p.collider);
+        p.localCenter = s.Center();
+        p.localSize = {s.Radius(), 0, 0};
+    } else {
+        const auto& b = static_cast<const BoxCollider&>(*p.collider);
+        p.localCenter = b.Center();
+        p.localSize = b.Size();
+    }
+}
+
+bool PhysicsWorld::ReadShape(Proxy& p, bool force) const {
+    if (p.sphere) {
+        SphereShape s = SphereCollider::WorldShapeOf(*p.transform, p.localCenter, p.localSize.x);
+        if (!force && s == p.sphereShape) {
+            return false;
+        }
         p.sphereShape = s;
         p.bounds = s.WorldBounds();
-        return changed;
+        return true;
     }
-    BoxShape b = static_cast<const BoxCollider&>(*p.collider).WorldShape();
-    bool changed = !(b == p.boxShape);
+    BoxShape b = BoxCollider::WorldShapeOf(*p.transform, p.localCenter, p.localSize);
+    if (!force && b == p.boxShape) {
+        return false;
+    }
     p.boxShape = b;
     p.bounds = b.WorldBounds();
-    return changed;
+    return true;
 }
 
 void PhysicsWorld::SyncShapes() {
-    for (Proxy& p : proxies_) {
-        if (p.collider == nullptr) {
-            continue;
+    const size_t n = proxies_.size();
+    for (size_t i = 0; i < n; ++i) {
+        // The transforms lie all over the heap: ask for one a few colliders ahead.
+        if (i + 8 < n && proxies_[i + 8].collider != nullptr) {
+            __builtin_prefetch(proxies_[i + 8].transform);
         }
-        if (ReadShape(p)) {
-            p.moved = true;
+        Proxy& p = proxies_[i];
+        if (p.collider != nullptr && ReadShape(p)) {
+            MarkMoved(static_cast<uint32_t>(i));
         }
-        p.gridBounds = p.bounds;
     }
 }
 
 void PhysicsWorld::PrepareMoving(float dt) {
     moving_.clear();
     solidSpheres_.clear();
-    for (Rigidbody* body : bodies_) {
-        if (body->isKinematic_) {
-            continue;
-        }
+    for (Rigidbody* body : dynamicBodies_) {
         uint32_t index = static_cast<uint32_t>(moving_.size());
         Moving m{body, body->Position(), body->velocity_, 1.0f / body->mass_, 0};
         Vec3 travel = m.velocity * dt;
         for (uint32_t slot : body->attached_) {
             Proxy& p = proxies_[slot];
-            p.gridBounds = p.bounds.Union(p.bounds.Translated(travel));
+            EnterMoveSet(slot);
+            // A skin keeps rounding and small pushes inside the swept bounds.
+            Vec3 size = p.bounds.Size();
+            float skin = 1e-3f + 0.05f * std::max(size.x, size.z);
+            p.gridBounds = Expanded(p.bounds.Union(p.bounds.Translated(travel)), skin);
             if (p.sphere && !p.trigger && p.sphereShape.radius > 0) {
                 float r = p.sphereShape.radius;
                 solidSpheres_.push_back({index, slot, p.sphereShape.center - m.position, r});
@@ -228,7 +301,8 @@ void PhysicsWorld::PrepareMoving(float dt) {
 
 float PhysicsWorld::ChooseCellSize() {
     if (settings_.cellSize > 0) {
-        return settings_.cellSize;
+        cellSize_ = settings_.cellSize;
+        return cellSize_;
     }
     size_t n = ColliderCount();
     bool similar = cellSizeCount_ > 0 && n * 4 >= cellSizeCount_ * 3 && n * 4 <= cellSizeCount_ * 5;
@@ -253,37 +327,116 @@ float PhysicsWorld::ChooseCellSize() {
     return cellSize_;
 }
 
-void PhysicsWorld::BuildGrid() {
-    grid_.Begin(ChooseCellSize(), ColliderCount());
-    large_.clear();
-    for (uint32_t slot = 0; slot < proxies_.size(); ++slot) {
+void PhysicsWorld::RebuildRest() {
+    // Everything that is not moving this step goes to rest; the moving set keeps the others.
+    const float cell = ChooseCellSize();
+    size_t kept = 0;
+    for (uint32_t slot : moveSet_) {
         Proxy& p = proxies_[slot];
-        if (p.collider == nullptr) {
-            continue;
-        }
-        p.inGrid = true;
-        p.range = grid_.RangeOf(p.gridBounds);
-        p.large = p.range.x1 - p.range.x0 >= kLargeSpan || p.range.z1 - p.range.z0 >= kLargeSpan;
-        if (p.large) {
-            large_.push_back(slot);
+        if (p.collider != nullptr && (p.moved || Dynamic(p))) {
+            moveSet_[kept++] = slot;
         } else {
-            grid_.Count(p.range);
+            p.inMoveSet = false;
+            p.inMove = false;
         }
     }
-    grid_.Allocate();
+    moveSet_.resize(kept);
+    auto rest = [](const Proxy& p) { return p.collider != nullptr && !p.inMoveSet; };
+    size_t counts[2] = {0, 0};
+    for (const Proxy& p : proxies_) {
+        if (rest(p)) {
+            ++counts[p.trigger ? 1 : 0];
+        }
+    }
+    for (int g = 0; g < 2; ++g) {
+        restGrids_[g].Begin(cell, counts[g]);
+        restLarge_[g].clear();
+    }
+    restCount_ = 0;
+    for (Proxy& p : proxies_) {
+        p.inRest = false;
+        if (rest(p)) {
+            detail::UniformGrid& grid = restGrids_[p.trigger ? 1 : 0];
+            detail::CellRange r = grid.RangeOf(p.bounds);
+            p.large = r.x1 - r.x0 >= kLargeSpan || r.z1 - r.z0 >= kLargeSpan;
+            if (!p.large) {
+                grid.Count(r);
+            }
+        }
+    }
+    for (detail::UniformGrid& grid : restGrids_) {
+        grid.Allocate();
+    }
     for (uint32_t slot = 0; slot < proxies_.size(); ++slot) {
-        const Proxy& p = proxies_[slot];
-        if (p.collider != nullptr && !p.large) {
-            grid_.Insert(slot, p.range);
+        Proxy& p = proxies_[slot];
+        if (!rest(p)) {
+            continue;
+        }
+        p.inRest = true;
+        ++restCount_;
+        const int g = p.trigger ? 1 : 0;
+        if (p.large) {
+            restLarge_[g].push_back(slot);
+        } else {
+            restGrids_[g].Insert(slot, restGrids_[g].RangeOf(p.bounds));
+        }
+    }
+    restStale_ = 0;
+}
+
+void PhysicsWorld::BuildGrids() {
+    // The resting grid is rebuilt once the colliders that left it (or that settled in the
+    // moving set) make up a sixteenth of it.
+    size_t settled = 0;
+    size_t kept = 0;
+    for (uint32_t slot : moveSet_) {
+        Proxy& p = proxies_[slot];
+        if (p.collider == nullptr || p.inRest) {
+            p.inMoveSet = false;
+            p.inMove = false;
+            continue;
+        }
+        moveSet_[kept++] = slot;
+        if (!p.moved && !Dynamic(p)) {
+            ++settled;
+        }
+    }
+    moveSet_.resize(kept);
+    if (!built_ || settled + restStale_ > std::max<size_t>(64, restCount_ / 16)) {
+        RebuildRest();
+    }
+
+    moveGrid_.Begin(cellSize_, moveSet_.size());
+    moveLarge_.clear();
+    for (uint32_t slot : moveSet_) {
+        Proxy& p = proxies_[slot];
+        if (!Dynamic(p)) {
+            p.gridBounds = p.bounds;
+        }
+        detail::CellRange r = moveGrid_.RangeOf(p.gridBounds);
+        p.large = r.x1 - r.x0 >= kLargeSpan || r.z1 - r.z0 >= kLargeSpan;
+        if (!p.large) {
+            moveGrid_.Count(r);
+        }
+    }
+    moveGrid_.Allocate();
+    for (uint32_t slot : moveSet_) {
+        Proxy& p = proxies_[slot];
+        p.inMove = true;
+        if (p.large) {
+            moveLarge_.push_back(slot);
+        } else {
+            moveGrid_.Insert(slot, moveGrid_.RangeOf(p.gridBounds));
         }
     }
     fresh_.clear();
     escaped_.clear();
-    gridBuilt_ = true;
+    built_ = true;
 }
 
 template <class F>
-void PhysicsWorld::ForEachCandidate(uint32_t self, const Bounds& bounds, F&& f) const {
+void PhysicsWorld::ForEachCandidate(uint32_t self, const Bounds& bounds, bool solidsOnly,
+                                    F&& f) const {
     if (queryStamp_.size() < proxies_.size()) {
         queryStamp_.resize(proxies_.size(), 0);
     }
@@ -300,30 +453,14 @@ void PhysicsWorld::ForEachCandidate(uint32_t self, const Bounds& bounds, F&& f) 
         if (p.collider == nullptr) {
             return;
         }
-        if ((p.inGrid ? p.gridBounds : p.bounds).Intersects(bounds)) {
+        if ((p.inMove && !p.inRest ? p.gridBounds : p.bounds).Intersects(bounds)) {
             f(slot);
         }
     };
-    bool brute = !gridBuilt_;
+    bool brute = !built_;
     if (!brute) {
-        detail::CellRange range = grid_.RangeOf(bounds);
+        detail::CellRange range = moveGrid_.RangeOf(bounds);
         brute = range.CellCount() > static_cast<int64_t>(ColliderCount()) + 64;
-        if (!brute) {
-            grid_.Query(range, [&](const detail::UniformGrid::Entry& e) {
-                // Entries of a slot freed and taken again since the build are stale.
-                if (proxies_[e.slot].inGrid) {
-                    visit(e.slot);
-                }
-            });
-            for (uint32_t slot : large_) {
-                if (proxies_[slot].inGrid) {
-                    visit(slot);
-                }
-            }
-            for (uint32_t slot : escaped_) {
-                visit(slot);
-            }
-        }
     }
     if (brute) {
         for (uint32_t slot = 0; slot < proxies_.size(); ++slot) {
@@ -331,8 +468,35 @@ void PhysicsWorld::ForEachCandidate(uint32_t self, const Bounds& bounds, F&& f) 
         }
         return;
     }
+    // Entries of a collider that left a grid since its build are stale.
+    for (int g = 0; g < (solidsOnly ? 1 : 2); ++g) {
+        restGrids_[g].Query(restGrids_[g].RangeOf(bounds),
+                            [&](const detail::UniformGrid::Entry& e) {
+                                if (proxies_[e.slot].inRest) {
+                                    visit(e.slot);
+                                }
+                            });
+        for (uint32_t slot : restLarge_[g]) {
+            if (proxies_[slot].inRest) {
+                visit(slot);
+            }
+        }
+    }
+    moveGrid_.Query(moveGrid_.RangeOf(bounds), [&](const detail::UniformGrid::Entry& e) {
+        if (proxies_[e.slot].inMove) {
+            visit(e.slot);
+        }
+    });
+    for (uint32_t slot : moveLarge_) {
+        if (proxies_[slot].inMove) {
+            visit(slot);
+        }
+    }
+    for (uint32_t slot : escaped_) {
+        visit(slot);
+    }
     for (const Handle& h : fresh_) {
-        if (Alive(h.slot, h.generation) && !proxies_[h.slot].inGrid) {
+        if (Alive(h.slot, h.generation) && !proxies_[h.slot].inMove && !proxies_[h.slot].inRest) {
             visit(h.slot);
         }
     }
@@ -356,7 +520,7 @@ void PhysicsWorld::MoveBodies(float dt) {
         const Proxy& p = proxies_[s.slot];
         // A margin for pushes by other bodies that leave the swept bounds.
         Bounds reach = Expanded(p.gridBounds, s.radius * 0.5f);
-        ForEachCandidate(s.slot, reach, [&](uint32_t other) {
+        ForEachCandidate(s.slot, reach, true, [&](uint32_t other) {
             const Proxy& q = proxies_[other];
             if (q.trigger || q.body == p.body) {
                 return;
@@ -445,7 +609,7 @@ void PhysicsWorld::MoveBodies(float dt) {
         for (uint32_t slot : body.attached_) {
             Proxy& p = proxies_[slot];
             if (ReadShape(p)) {
-                p.moved = true;
+                MarkMoved(slot);
             }
             if (!Contains(p.gridBounds, p.bounds)) {
                 p.gridBounds = p.gridBounds.Union(p.bounds);
@@ -457,12 +621,13 @@ void PhysicsWorld::MoveBodies(float dt) {
 
 void PhysicsWorld::UpdateTriggers() {
     found_.clear();
-    for (uint32_t slot = 0; slot < proxies_.size(); ++slot) {
+    std::sort(moved_.begin(), moved_.end());
+    for (uint32_t slot : moved_) {
         const Proxy& m = proxies_[slot];
-        if (m.collider == nullptr || !m.moved) {
+        if (m.collider == nullptr) {
             continue;
         }
-        ForEachCandidate(slot, m.bounds, [&](uint32_t other) {
+        ForEachCandidate(slot, m.bounds, false, [&](uint32_t other) {
             const Proxy& c = proxies_[other];
             if (c.moved && other < slot) {
                 return;  // the pair was tested from the other side
@@ -493,6 +658,10 @@ void PhysicsWorld::UpdateTriggers() {
     while (i < pairs_.size() || j < found_.size()) {
         if (j == found_.size() || (i < pairs_.size() && pairs_[i] < found_[j])) {
             const Pair& p = pairs_[i++];
+            if (!touched_[p.a] && !touched_[p.b]) {
+                nextPairs_.push_back(p);
+                continue;
+            }
             if (!Alive(p.a, p.genA) || !Alive(p.b, p.genB)) {
                 continue;  // a collider switched off: the pair ends without an exit
             }
@@ -512,9 +681,15 @@ void PhysicsWorld::UpdateTriggers() {
         }
     }
     pairs_.swap(nextPairs_);
-    for (Proxy& p : proxies_) {
-        p.moved = false;
+    for (uint32_t slot : moved_) {
+        proxies_[slot].moved = false;
+        touched_[slot] = 0;
     }
+    moved_.clear();
+    for (uint32_t slot : gone_) {
+        touched_[slot] = 0;
+    }
+    gone_.clear();
 }
 
 void PhysicsWorld::DeliverEvents() {
@@ -544,7 +719,7 @@ size_t PhysicsWorld::OverlapSphere(Vec3 center, float radius, std::vector<Collid
                                  : triggers == QueryTriggers::Collide;
     const SphereShape query{center, radius};
     querySlots_.clear();
-    ForEachCandidate(kNoSlot, query.WorldBounds(), [&](uint32_t slot) {
+    ForEachCandidate(kNoSlot, query.WorldBounds(), !hitTriggers, [&](uint32_t slot) {
         const Proxy& p = proxies_[slot];
         if (p.trigger && !hitTriggers) {
             return;

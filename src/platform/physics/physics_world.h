@@ -6,7 +6,9 @@
 // One step, in order:
 //  1. step listeners (vehicle controllers) run, in the order they were added;
 //  2. collider shapes are read from their transforms;
-//  3. the broad phase grid is rebuilt (moving bodies enter with their swept bounds);
+//  3. the broad phase is updated: colliders at rest stay in a grid that is rebuilt only after
+//     enough of them changed, the others enter a small grid rebuilt every step (moving bodies
+//     with their swept bounds);
 //  4. dynamic bodies move by their velocity in sub-steps short enough that a sphere never
 //     passes through a wall, pushed out of solid colliders (walls win over other bodies) and
 //     losing the part of their velocity that points into what they hit;
@@ -87,20 +89,25 @@ private:
     friend class Collider;
     friend class Rigidbody;
 
+    // The fields that queries read come first, to share cache lines.
     struct Proxy {
         Collider* collider = nullptr;  // nullptr: free slot
         Rigidbody* body = nullptr;
         uint32_t generation = 0;
         bool trigger = false;
         bool sphere = true;
-        bool moved = false;   // appeared, moved or changed since the last trigger update
-        bool inGrid = false;  // the grid of the last build holds this registration
-        bool large = false;   // too wide for the grid: kept in the large list instead
+        bool moved = false;      // appeared, moved or changed since the last trigger update
+        bool inMoveSet = false;  // listed in moveSet_
+        bool inRest = false;     // the resting grid holds this registration
+        bool inMove = false;     // the moving grid of the last build holds this registration
+        bool large = false;      // too wide for a grid: kept in a large list instead
+        Bounds bounds;           // current world bounds
+        Bounds gridBounds;       // bounds the moving grid holds (swept for moving bodies)
         SphereShape sphereShape;
         BoxShape boxShape;
-        Bounds bounds;      // current world bounds
-        Bounds gridBounds;  // bounds the grid holds (swept for moving bodies)
-        detail::CellRange range;
+        const Transform* transform = nullptr;
+        Vec3 localCenter{};
+        Vec3 localSize{};  // the box's size; x holds a sphere's radius
     };
     // A pair of registrations, lower slot first.
     struct Pair {
@@ -148,6 +155,7 @@ private:
     void Unregister(Collider& c);
     void AddBody(Rigidbody& b);
     void RemoveBody(Rigidbody& b);
+    void KinematicChanged(Rigidbody& b);
     void MarkChanged(const Collider& c);
     Rigidbody* FindBody(const Collider& c) const;
     void Attach(uint32_t slot, Rigidbody* body);
@@ -156,15 +164,23 @@ private:
         return slot < proxies_.size() && proxies_[slot].collider != nullptr &&
                proxies_[slot].generation == generation;
     }
+    bool Dynamic(const Proxy& p) const { return p.body != nullptr && !p.body->isKinematic_; }
+    // Flags a proxy for the trigger update and takes it out of the resting grid.
+    void MarkMoved(uint32_t slot);
+    // Takes a proxy out of the resting grid into the moving set.
+    void EnterMoveSet(uint32_t slot);
+    void ReadLocalShape(Proxy& p) const;
     // Reads the shape from the transform; true when it differs from the stored one.
-    bool ReadShape(Proxy& p) const;
+    bool ReadShape(Proxy& p, bool force = false) const;
     void SyncShapes();
     void PrepareMoving(float dt);
-    void BuildGrid();
+    void BuildGrids();
+    void RebuildRest();
     float ChooseCellSize();
-    // Calls f(slot) for every collider whose grid bounds may overlap `bounds`, each once.
+    // Calls f(slot) for every collider whose bounds may overlap `bounds`, each once.
+    // With `solidsOnly` resting triggers are left out.
     template <class F>
-    void ForEachCandidate(uint32_t self, const Bounds& bounds, F&& f) const;
+    void ForEachCandidate(uint32_t self, const Bounds& bounds, bool solidsOnly, F&& f) const;
     void MoveBodies(float dt);
     void UpdateTriggers();
     void DeliverEvents();
@@ -175,15 +191,29 @@ private:
 
     std::vector<Proxy> proxies_;
     std::vector<uint32_t> freeSlots_;
-    std::vector<Handle> fresh_;      // registered since the last grid build
-    std::vector<uint32_t> large_;    // large proxies of the last build
-    std::vector<uint32_t> escaped_;  // moved outside the bounds the grid holds for them
+    std::vector<uint32_t> moved_;         // slots flagged moved
+    std::vector<uint32_t> moveSet_;       // slots outside the resting grid
+    std::vector<Handle> fresh_;           // registered since the last build of the moving grid
+    std::vector<uint32_t> escaped_;       // moved outside the bounds the moving grid holds
+    std::vector<uint32_t> restLarge_[2];  // solids, triggers
+    std::vector<uint32_t> moveLarge_;
+    // One byte per slot: moved or switched off since the last trigger update. Pairs of two
+    // untouched colliders carry over without reading their proxies.
+    std::vector<uint8_t> touched_;
+    std::vector<uint32_t> gone_;  // slots switched off since the last trigger update
     std::vector<Rigidbody*> bodies_;
+    std::vector<Rigidbody*> dynamicBodies_;
     std::vector<StepListener*> listeners_;
     bool listenersDirty_ = false;
 
-    detail::UniformGrid grid_;
-    bool gridBuilt_ = false;
+    // Colliders at rest live in a grid rebuilt only when enough of them changed; the others
+    // (moving bodies, colliders moved by their transform, new ones) in a small grid rebuilt
+    // every step.
+    detail::UniformGrid restGrids_[2];  // solids, triggers
+    detail::UniformGrid moveGrid_;
+    bool built_ = false;
+    size_t restCount_ = 0;
+    size_t restStale_ = 0;  // resting-grid entries left behind by colliders that moved or went
     float cellSize_ = 1;
     size_t cellSizeCount_ = 0;  // collider count when the cell size was chosen
 

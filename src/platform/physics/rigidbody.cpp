@@ -19,6 +19,16 @@ Rigidbody::~Rigidbody() {
     }
 }
 
+void Rigidbody::SetKinematic(bool kinematic) {
+    if (isKinematic_ == kinematic) {
+        return;
+    }
+    isKinematic_ = kinematic;
+    if (world_ != nullptr) {
+        world_->KinematicChanged(*this);
+    }
+}
+
 void Rigidbody::SetMass(float mass) {
     ARENA_ASSERT(mass > 0, "a rigid body needs a positive mass");
     mass_ = mass;

@@ -30,7 +30,7 @@ public:
     Vec3 Velocity() const { return velocity_; }
     void SetVelocity(Vec3 v) { velocity_ = v; }
     bool IsKinematic() const { return isKinematic_; }
-    void SetKinematic(bool kinematic) { isKinematic_ = kinematic; }
+    void SetKinematic(bool kinematic);
     float Mass() const { return mass_; }
     void SetMass(float mass);
     float AngularDrag() const { return angularDrag_; }

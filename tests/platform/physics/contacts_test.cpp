@@ -116,6 +116,32 @@ TEST_F(PhysicsTest, StaticSolidSphereIsAnObstacleButATriggerIsNot) {
     EXPECT_NEAR(b.GetTransform().Position().x, 10, 1e-3f);
 }
 
+TEST_F(PhysicsTest, FastBodyCrossingAFieldOfSettledObstaclesNeverEndsAStepInsideOne) {
+    // Hundreds of resting rocks (and gears, which it drives through), long settled in the
+    // broad phase before the body arrives.
+    std::vector<SphereShape> rocks;
+    for (int i = 0; i < 300; ++i) {
+        Vec3 p{static_cast<float>(i % 30) * 3 - 45, 0, static_cast<float>(i / 30) * 3 + 5};
+        if (i % 2 == 0) {
+            MakeSphere("rock", p, 0.6f, false);
+            rocks.push_back({p, 0.6f});
+        } else {
+            MakeSphere("gear", p, 0.6f, true);
+        }
+    }
+    Step(5);
+    GameObject& car = MakeBody("car", {-20, 0, 0}, 1, {20, 0, 60});
+    for (int i = 0; i < 40; ++i) {
+        car.GetComponent<Rigidbody>()->SetVelocity({20, 0, 60});
+        Step();
+        SphereShape body{car.GetTransform().Position(), 1};
+        for (const SphereShape& rock : rocks) {
+            ASSERT_GE(Distance(body.center, rock.center), 1.6f - 1e-3f) << "step " << i;
+        }
+    }
+    EXPECT_GT(car.GetTransform().Position().z, 10) << "the body made its way into the field";
+}
+
 TEST_F(PhysicsTest, KinematicBodyIsNotMovedByItsVelocityButBlocksDynamicOnes) {
     GameObject& k = MakeSphere("k", {5, 0, 0}, 1, false);
     k.AddComponent<Rigidbody>(RigidbodyDef{.velocity = {-20, 0, 0}, .isKinematic = true});

@@ -135,14 +135,16 @@ TEST_F(PhysicsTest, BroadPhaseAgreesWithTestingEveryPair) {
         Step();
         ASSERT_EQ(world.TriggerPairCount(), bruteForceTriggerPairs()) << "step " << step;
 
-        // Queries against every collider.
+        // Queries against every collider, with and without triggers.
         Vec3 c{random.Range(-60.0f, 60.0f), 0, random.Range(-60.0f, 60.0f)};
         float r = random.Range(0.5f, 8.0f);
-        world.OverlapSphere(c, r, hits);
+        const bool triggers = step % 2 == 0;
+        world.OverlapSphere(c, r, hits, triggers ? QueryTriggers::Collide : QueryTriggers::Ignore);
         std::set<std::string> expected;
         for (GameObject* o : objects) {
-            if (o->ActiveInHierarchy() &&
-                Overlaps(SphereShape{c, r}, o->GetComponent<SphereCollider>()->WorldShape())) {
+            auto* sc = o->GetComponent<SphereCollider>();
+            if (o->ActiveInHierarchy() && (triggers || !sc->IsTrigger()) &&
+                Overlaps(SphereShape{c, r}, sc->WorldShape())) {
                 expected.insert(o->Name());
             }
         }
