@@ -11,7 +11,7 @@ namespace arena::ui {
 struct ButtonDef {
     bool interactable = true;
     Color pressedTint{0.80f, 0.80f, 0.84f, 1.0f};
-    Color disabledTint{0.62f, 0.62f, 0.66f, 0.7f};
+    Color disabledTint{0.58f, 0.58f, 0.62f, 0.85f};
 };
 
 class Button : public Component, public PointerHandler {

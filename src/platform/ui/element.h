@@ -154,8 +154,6 @@ protected:
     friend class UiSystem;
     // Adds the triangles of this graphic for its element's rectangle in screen pixels.
     virtual void Fill(DrawContext& ctx, const Rect& screenRect) = 0;
-    // The element's RectTransform, or nullptr.
-    RectTransform* Layout() const { return GetComponent<RectTransform>(); }
 
 private:
     Color color_;

@@ -45,6 +45,8 @@ struct Fonts::Face {
     int ascent = 0, descent = 0, lineGap = 0;  // font units
     float emScale = 0;                         // pixels per font unit at a 1-pixel em
     std::unordered_map<char32_t, int> glyphIndex;
+    std::unordered_map<int, int> advance;       // by glyph, font units
+    std::unordered_map<uint64_t, int> kerning;  // by glyph pair, font units
 
     int Index(char32_t c) {
         auto it = glyphIndex.find(c);
@@ -108,10 +110,22 @@ LineMetrics Fonts::Metrics(FontStyle style, float pixelSize) {
 float Fonts::Advance(FontStyle style, char32_t c, char32_t next, float pixelSize) {
     Face& f = GetFace(style);
     int g = f.Index(c);
-    int advance = 0, lsb = 0;
-    stbtt_GetGlyphHMetrics(&f.info, g, &advance, &lsb);
+    auto it = f.advance.find(g);
+    if (it == f.advance.end()) {
+        int width = 0, lsb = 0;
+        stbtt_GetGlyphHMetrics(&f.info, g, &width, &lsb);
+        it = f.advance.emplace(g, width).first;
+    }
+    int advance = it->second;
     if (next != 0) {
-        advance += stbtt_GetGlyphKernAdvance(&f.info, g, f.Index(next));
+        int h = f.Index(next);
+        uint64_t pair =
+            (static_cast<uint64_t>(static_cast<uint32_t>(g)) << 32) | static_cast<uint32_t>(h);
+        auto k = f.kerning.find(pair);
+        if (k == f.kerning.end()) {
+            k = f.kerning.emplace(pair, stbtt_GetGlyphKernAdvance(&f.info, g, h)).first;
+        }
+        advance += k->second;
     }
     return static_cast<float>(advance) * f.emScale * pixelSize;
 }

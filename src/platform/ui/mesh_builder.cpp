@@ -11,18 +11,6 @@ float Cross(Vec2 a, Vec2 b) {
     return a.x * b.y - a.y * b.x;
 }
 
-void Dedupe(std::span<const Vec2> in, std::vector<Vec2>& out) {
-    out.clear();
-    for (Vec2 p : in) {
-        if (out.empty() || (p - out.back()).SqrLength() > 1e-8f) {
-            out.push_back(p);
-        }
-    }
-    while (out.size() > 1 && (out.front() - out.back()).SqrLength() <= 1e-8f) {
-        out.pop_back();
-    }
-}
-
 MeshVertex Lerp(const MeshVertex& a, const MeshVertex& b, float t) {
     return {a.position + (b.position - a.position) * t, a.uv + (b.uv - a.uv) * t,
             Color{LerpF(a.color.r, b.color.r, t), LerpF(a.color.g, b.color.g, t),
@@ -33,40 +21,10 @@ MeshVertex Lerp(const MeshVertex& a, const MeshVertex& b, float t) {
 
 uint32_t Color::Packed() const {
     auto byte = [](float v) {
-        return static_cast<uint32_t>(std::lround(Clamp01(std::isnan(v) ? 0.0f : v) * 255.0f));
+        v = v > 0.0f ? (v < 1.0f ? v : 1.0f) : 0.0f;  // NaN reads as 0
+        return static_cast<uint32_t>(v * 255.0f + 0.5f);
     };
     return byte(r) | (byte(g) << 8) | (byte(b) << 16) | (byte(a) << 24);
-}
-
-void OffsetConvex(std::span<const Vec2> outline, float distance, std::vector<Vec2>& out) {
-    std::vector<Vec2> pts;
-    Dedupe(outline, pts);
-    out.clear();
-    size_t n = pts.size();
-    if (n < 3) {
-        out = pts;
-        return;
-    }
-    float area2 = 0;
-    for (size_t i = 0; i < n; ++i) {
-        area2 += Cross(pts[i], pts[(i + 1) % n]);
-    }
-    float side = area2 > 0 ? 1.0f : -1.0f;
-    auto normal = [&](Vec2 a, Vec2 b) {
-        Vec2 e = (b - a).Normalized();
-        return Vec2(e.y, -e.x) * side;
-    };
-    out.reserve(n);
-    for (size_t i = 0; i < n; ++i) {
-        Vec2 prev = pts[(i + n - 1) % n], cur = pts[i], next = pts[(i + 1) % n];
-        Vec2 n0 = normal(prev, cur), n1 = normal(cur, next);
-        Vec2 m = (n0 + n1).Normalized();
-        if (m.SqrLength() < 1e-12f) {
-            m = n0;
-        }
-        float cosHalf = std::max(Dot(m, n0), 0.25f);
-        out.push_back(cur + m * (distance / cosHalf));
-    }
 }
 
 void MeshBuilder::RoundedRectOutline(const Rect& rect, float radius, std::vector<Vec2>& out) {
@@ -77,28 +35,73 @@ void MeshBuilder::RoundedRectOutline(const Rect& rect, float radius, std::vector
         out.insert(out.end(), {mn, {mx.x, mn.y}, mx, {mn.x, mx.y}});
         return;
     }
-    int steps = std::clamp(static_cast<int>(std::ceil(r / 3.0f)) + 2, 3, 16);
+    // Chords stay within about half a pixel of the arc.
+    int steps = std::clamp(static_cast<int>(std::ceil(std::sqrt(r) * 1.1f)), 2, 16);
     const Vec2 centres[4] = {
         {mn.x + r, mn.y + r}, {mx.x - r, mn.y + r}, {mx.x - r, mx.y - r}, {mn.x + r, mx.y - r}};
+    // Each quarter turn from the left, clockwise on screen (y down).
+    const Vec2 starts[4] = {{-1, 0}, {0, -1}, {1, 0}, {0, 1}};
+    float step = kPi * 0.5f / static_cast<float>(steps);
+    float cs = std::cos(step), sn = std::sin(step);
     for (int c = 0; c < 4; ++c) {
-        float start = kPi + static_cast<float>(c) * kPi * 0.5f;
+        Vec2 d = starts[c];
         for (int s = 0; s <= steps; ++s) {
-            float a = start + static_cast<float>(s) / static_cast<float>(steps) * kPi * 0.5f;
-            out.push_back(centres[c] + Vec2(std::cos(a), std::sin(a)) * r);
+            out.push_back(centres[c] + d * r);
+            d = {d.x * cs - d.y * sn, d.x * sn + d.y * cs};
         }
     }
 }
 
-MeshVertex MeshBuilder::Vertex(Vec2 p, const Paint& paint, float alpha) const {
-    Vec2 uv{paint.uv.x, paint.uv.y};
-    if (paint.uvSource.width > 0 && paint.uvSource.height > 0) {
-        Vec2 f{(p.x - paint.uvSource.x) / paint.uvSource.width,
-               (p.y - paint.uvSource.y) / paint.uvSource.height};
-        uv = {paint.uv.x + f.x * paint.uv.width, paint.uv.y + f.y * paint.uv.height};
+bool MeshBuilder::PrepareOutline(std::span<const Vec2> in) {
+    outline_.clear();
+    for (Vec2 p : in) {
+        if (outline_.empty() || (p - outline_.back()).SqrLength() > 1e-8f) {
+            outline_.push_back(p);
+        }
     }
+    while (outline_.size() > 1 && (outline_.front() - outline_.back()).SqrLength() <= 1e-8f) {
+        outline_.pop_back();
+    }
+    size_t n = outline_.size();
+    if (n < 3) {
+        return false;
+    }
+    float area2 = 0;
+    for (size_t i = 0; i < n; ++i) {
+        area2 += Cross(outline_[i], outline_[(i + 1) % n]);
+    }
+    float side = area2 > 0 ? 1.0f : -1.0f;
+    miter_.resize(n);
+    Vec2 prevNormal;
+    {
+        Vec2 e = (outline_[0] - outline_[n - 1]).Normalized();
+        prevNormal = Vec2(e.y, -e.x) * side;
+    }
+    for (size_t i = 0; i < n; ++i) {
+        Vec2 e = (outline_[(i + 1) % n] - outline_[i]).Normalized();
+        Vec2 normal = Vec2(e.y, -e.x) * side;
+        Vec2 m = (prevNormal + normal).Normalized();
+        if (m.SqrLength() < 1e-12f) {
+            m = prevNormal;
+        }
+        miter_[i] = m / std::max(Dot(m, prevNormal), 0.25f);
+        prevNormal = normal;
+    }
+    return true;
+}
+
+Vec2 MeshBuilder::Uv(Vec2 p, const Paint& paint) const {
+    if (paint.uvSource.width > 0 && paint.uvSource.height > 0) {
+        return {paint.uv.x + (p.x - paint.uvSource.x) / paint.uvSource.width * paint.uv.width,
+                paint.uv.y + (p.y - paint.uvSource.y) / paint.uvSource.height * paint.uv.height};
+    }
+    return {paint.uv.x, paint.uv.y};
+}
+
+MeshVertex MeshBuilder::Vertex(Vec2 p, const Paint& paint, float alpha) const {
     Color c = paint.color;
     c.a *= alpha;
-    return {p, uv, c};
+    return {p, Uv(p, paint), c};
 }
 
 void MeshBuilder::UseTexture(TextureHandle texture) {
@@ -107,108 +110,130 @@ void MeshBuilder::UseTexture(TextureHandle texture) {
     }
 }
 
-void MeshBuilder::EmitConvex(std::vector<MeshVertex> poly, std::span<const HalfPlane> clip) {
-    std::vector<MeshVertex> next;
+void MeshBuilder::EmitConvex(std::span<const MeshVertex> poly, std::span<const HalfPlane> clip) {
+    clipA_.assign(poly.begin(), poly.end());
     for (const HalfPlane& plane : clip) {
-        next.clear();
-        size_t n = poly.size();
+        clipB_.clear();
+        size_t n = clipA_.size();
         for (size_t i = 0; i < n; ++i) {
-            const MeshVertex& a = poly[i];
-            const MeshVertex& b = poly[(i + 1) % n];
+            const MeshVertex& a = clipA_[i];
+            const MeshVertex& b = clipA_[(i + 1) % n];
             float da = Dot(plane.normal, a.position) - plane.offset;
             float db = Dot(plane.normal, b.position) - plane.offset;
             if (da <= 0) {
-                next.push_back(a);
+                clipB_.push_back(a);
             }
             if ((da <= 0) != (db <= 0)) {
-                next.push_back(Lerp(a, b, da / (da - db)));
+                clipB_.push_back(Lerp(a, b, da / (da - db)));
             }
         }
-        poly.swap(next);
-        if (poly.size() < 3) {
+        clipA_.swap(clipB_);
+        if (clipA_.size() < 3) {
             return;
         }
     }
-    if (poly.size() < 3) {
+    if (clipA_.size() < 3) {
         return;
     }
     auto base = static_cast<uint32_t>(list_.vertices.size());
-    for (const MeshVertex& v : poly) {
+    for (const MeshVertex& v : clipA_) {
         list_.vertices.push_back(
             {v.position.x, v.position.y, v.uv.x, v.uv.y, (v.color * tint_).Packed()});
     }
-    for (uint32_t i = 1; i + 1 < poly.size(); ++i) {
+    for (uint32_t i = 1; i + 1 < clipA_.size(); ++i) {
         list_.indices.insert(list_.indices.end(), {base, base + i, base + i + 1});
     }
-    list_.commands.back().indexCount += static_cast<uint32_t>(poly.size() - 2) * 3;
+    list_.commands.back().indexCount += static_cast<uint32_t>(clipA_.size() - 2) * 3;
+}
+
+void MeshBuilder::EmitRings(std::span<const float> offsets, std::span<const float> alphas,
+                            bool fillInner, const Paint& paint) {
+    const size_t n = outline_.size();
+    const size_t rings = offsets.size();
+    auto at = [&](size_t ring, size_t i) { return outline_[i] + miter_[i] * offsets[ring]; };
+    if (!paint.clip.empty()) {
+        // Cut shapes go polygon by polygon through the clipper.
+        if (fillInner) {
+            poly_.clear();
+            for (size_t i = 0; i < n; ++i) {
+                poly_.push_back(Vertex(at(rings - 1, i), paint, alphas[rings - 1]));
+            }
+            EmitConvex(poly_, paint.clip);
+        }
+        for (size_t k = 0; k + 1 < rings; ++k) {
+            for (size_t i = 0; i < n; ++i) {
+                size_t j = (i + 1) % n;
+                const MeshVertex quad[4] = {Vertex(at(k, i), paint, alphas[k]),
+                                            Vertex(at(k, j), paint, alphas[k]),
+                                            Vertex(at(k + 1, j), paint, alphas[k + 1]),
+                                            Vertex(at(k + 1, i), paint, alphas[k + 1])};
+                EmitConvex(quad, paint.clip);
+            }
+        }
+        return;
+    }
+    auto base = static_cast<uint32_t>(list_.vertices.size());
+    const Color c = paint.color * tint_;
+    for (size_t k = 0; k < rings; ++k) {
+        uint32_t packed = c.WithAlpha(c.a * alphas[k]).Packed();
+        for (size_t i = 0; i < n; ++i) {
+            Vec2 p = at(k, i);
+            Vec2 uv = Uv(p, paint);
+            list_.vertices.push_back({p.x, p.y, uv.x, uv.y, packed});
+        }
+    }
+    const auto un = static_cast<uint32_t>(n);
+    size_t before = list_.indices.size();
+    for (uint32_t k = 0; k + 1 < rings; ++k) {
+        uint32_t r0 = base + k * un, r1 = r0 + un;
+        for (uint32_t i = 0; i < un; ++i) {
+            uint32_t j = (i + 1) % un;
+            list_.indices.insert(list_.indices.end(),
+                                 {r0 + i, r0 + j, r1 + j, r0 + i, r1 + j, r1 + i});
+        }
+    }
+    if (fillInner) {
+        uint32_t last = base + static_cast<uint32_t>(rings - 1) * un;
+        for (uint32_t i = 1; i + 1 < un; ++i) {
+            list_.indices.insert(list_.indices.end(), {last, last + i, last + i + 1});
+        }
+    }
+    list_.commands.back().indexCount += static_cast<uint32_t>(list_.indices.size() - before);
 }
 
 void MeshBuilder::FillConvex(std::span<const Vec2> outline, const Paint& paint, float feather) {
-    if (paint.color.a * tint_.a <= 0.0f) {
+    if (paint.color.a * tint_.a <= 0.0f || !PrepareOutline(outline)) {
         return;
     }
     UseTexture(paint.texture);
     if (feather <= 0) {
-        Dedupe(outline, scratchA_);
-        std::vector<MeshVertex> poly;
-        for (Vec2 p : scratchA_) {
-            poly.push_back(Vertex(p, paint, 1));
-        }
-        EmitConvex(std::move(poly), paint.clip);
+        const float offsets[1] = {0};
+        const float alphas[1] = {1};
+        EmitRings(offsets, alphas, true, paint);
         return;
     }
-    OffsetConvex(outline, -feather * 0.5f, scratchA_);
-    OffsetConvex(outline, feather * 0.5f, scratchB_);
-    const std::vector<Vec2>& inner = scratchA_;
-    const std::vector<Vec2>& outer = scratchB_;
-    std::vector<MeshVertex> poly;
-    for (Vec2 p : inner) {
-        poly.push_back(Vertex(p, paint, 1));
-    }
-    EmitConvex(poly, paint.clip);
-    size_t n = inner.size();
-    for (size_t i = 0; i < n && n == outer.size(); ++i) {
-        size_t j = (i + 1) % n;
-        EmitConvex({Vertex(inner[i], paint, 1), Vertex(inner[j], paint, 1),
-                    Vertex(outer[j], paint, 0), Vertex(outer[i], paint, 0)},
-                   paint.clip);
-    }
+    const float offsets[2] = {feather * 0.5f, -feather * 0.5f};
+    const float alphas[2] = {0, 1};
+    EmitRings(offsets, alphas, true, paint);
 }
 
 void MeshBuilder::StrokeConvex(std::span<const Vec2> outline, float width, const Paint& paint,
                                float feather) {
-    if (paint.color.a * tint_.a <= 0.0f || width <= 0) {
+    if (paint.color.a * tint_.a <= 0.0f || width <= 0 || !PrepareOutline(outline)) {
         return;
     }
     UseTexture(paint.texture);
     feather = std::max(feather, 0.0f);
-    // Contours from the outside in, with their alphas.
     float inner1 = -feather * 0.5f, inner2 = -(width - feather * 0.5f);
     float alpha = 1;
     if (width < feather) {
         inner1 = inner2 = -width * 0.5f;
         alpha = width / feather;
     }
+    const float edge = feather > 0 ? 0.0f : alpha;
     const float offsets[4] = {feather * 0.5f, inner1, inner2, -(width + feather * 0.5f)};
-    const float alphas[4] = {feather > 0 ? 0.0f : alpha, alpha, alpha, feather > 0 ? 0.0f : alpha};
-    std::vector<Vec2> rings[4];
-    for (int k = 0; k < 4; ++k) {
-        OffsetConvex(outline, offsets[k], rings[k]);
-    }
-    size_t n = rings[0].size();
-    for (int k = 0; k < 3; ++k) {
-        if (rings[k].size() != n || rings[k + 1].size() != n) {
-            return;
-        }
-        for (size_t i = 0; i < n; ++i) {
-            size_t j = (i + 1) % n;
-            EmitConvex(
-                {Vertex(rings[k][i], paint, alphas[k]), Vertex(rings[k][j], paint, alphas[k]),
-                 Vertex(rings[k + 1][j], paint, alphas[k + 1]),
-                 Vertex(rings[k + 1][i], paint, alphas[k + 1])},
-                paint.clip);
-        }
-    }
+    const float alphas[4] = {edge, alpha, alpha, edge};
+    EmitRings(offsets, alphas, false, paint);
 }
 
 void MeshBuilder::FillRoundedRect(const Rect& rect, float radius, const Paint& paint,
@@ -216,9 +241,8 @@ void MeshBuilder::FillRoundedRect(const Rect& rect, float radius, const Paint& p
     if (rect.width <= 0 || rect.height <= 0) {
         return;
     }
-    std::vector<Vec2> outline;
-    RoundedRectOutline(rect, radius, outline);
-    FillConvex(outline, paint, feather);
+    RoundedRectOutline(rect, radius, rounded_);
+    FillConvex(rounded_, paint, feather);
 }
 
 void MeshBuilder::StrokeRoundedRect(const Rect& rect, float radius, float width, const Paint& paint,
@@ -226,9 +250,8 @@ void MeshBuilder::StrokeRoundedRect(const Rect& rect, float radius, float width,
     if (rect.width <= 0 || rect.height <= 0) {
         return;
     }
-    std::vector<Vec2> outline;
-    RoundedRectOutline(rect, radius, outline);
-    StrokeConvex(outline, width, paint, feather);
+    RoundedRectOutline(rect, radius, rounded_);
+    StrokeConvex(rounded_, width, paint, feather);
 }
 
 void MeshBuilder::AddQuad(const Rect& rectIn, const Rect& uvIn, Color color, TextureHandle texture,

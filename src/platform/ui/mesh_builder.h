@@ -61,17 +61,22 @@ public:
 
 private:
     void UseTexture(TextureHandle texture);
-    // Emits one convex polygon of vertices, cut by the paint's half-planes.
-    void EmitConvex(std::vector<MeshVertex> poly, std::span<const HalfPlane> clip);
+    // Deduplicates the outline into outline_ and finds each vertex's offset direction, scaled
+    // so that a distance d along it moves the edges d pixels (miter_). False if degenerate.
+    bool PrepareOutline(std::span<const Vec2> outline);
+    // Rings of the outline at `offsets` (pixels outwards) with `alphas`, joined by strips;
+    // with `fillInner` the last ring is filled too.
+    void EmitRings(std::span<const float> offsets, std::span<const float> alphas, bool fillInner,
+                   const Paint& paint);
+    // Emits one convex polygon of vertices cut by half-planes (the slow path for fills).
+    void EmitConvex(std::span<const MeshVertex> poly, std::span<const HalfPlane> clip);
     MeshVertex Vertex(Vec2 p, const Paint& paint, float alpha) const;
+    Vec2 Uv(Vec2 p, const Paint& paint) const;
 
     DrawList& list_;
     Color tint_ = Color::White();
-    std::vector<Vec2> scratchA_, scratchB_;
+    std::vector<Vec2> outline_, miter_, rounded_;
+    std::vector<MeshVertex> poly_, clipA_, clipB_;
 };
-
-// Offsets a closed convex outline along its vertex normals, `distance` pixels outwards
-// (negative: inwards), into `out`.
-void OffsetConvex(std::span<const Vec2> outline, float distance, std::vector<Vec2>& out);
 
 }  // namespace arena::ui

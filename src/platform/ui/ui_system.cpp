@@ -166,7 +166,8 @@ private:
 UiSystem::UiSystem(Engine& engine)
     : engine_(engine),
       input_(engine.RequireSystem<input::Input>()),
-      keyboard_(std::make_unique<KeyboardBackend>(input_)) {}
+      keyboard_(std::make_unique<KeyboardBackend>(input_)),
+      mesh_(std::make_unique<MeshBuilder>(drawList_)) {}
 
 UiSystem::~UiSystem() = default;
 
@@ -525,7 +526,8 @@ void UiSystem::Fill(TextureSource& textures) {
     for (int attempt = 0; attempt < 2; ++attempt) {
         uint64_t generation = fonts_.Generation();
         drawList_.Clear();
-        MeshBuilder mesh(drawList_);
+        MeshBuilder& mesh = *mesh_;
+        mesh.SetTint(Color::White());
         DrawContext ctx{mesh, fonts_, textures, 1, engine_.Time().unscaledTime};
         for (size_t i = 0; i <= entries_.size(); ++i) {
             if (i == screenEntriesBegin_) {

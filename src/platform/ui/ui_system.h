@@ -21,6 +21,7 @@
 #include "platform/ui/canvas.h"
 #include "platform/ui/element.h"
 #include "platform/ui/font.h"
+#include "platform/ui/mesh_builder.h"
 #include "platform/ui/painter.h"
 #include "platform/ui/text_input.h"
 
@@ -138,6 +139,7 @@ private:
 
     std::unique_ptr<Textures> textures_;
     DrawList drawList_;
+    std::unique_ptr<MeshBuilder> mesh_;  // keeps its scratch buffers from frame to frame
 };
 
 }  // namespace arena::ui

@@ -1,0 +1,114 @@
+// UI toolkit: the per-frame cost of laying out a match's screen and filling its draw list,
+// and of the late step (layout and hit testing of two fingers).
+
+#include <benchmark/benchmark.h>
+
+#include <string>
+
+#include "platform/input/input.h"
+#include "platform/ui/ui.h"
+
+namespace {
+
+using namespace arena;
+using namespace arena::ui;
+
+GameObject& Element(Engine& e, GameObject& parent, const RectDef& rect) {
+    GameObject& o = e.CreateObject("E", &parent.GetTransform());
+    o.AddComponent<RectTransform>(rect);
+    return o;
+}
+
+// A match's screen: leaderboard (five lines), dash button with its ring, joystick, minimap,
+// and `plates` nameplates over cars spread in front of the camera, each with a level, a
+// name, a flag and an experience bar.
+void BuildMatchScreen(Engine& e, int plates) {
+    GameObject& hud = e.CreateObject("Hud");
+    hud.AddComponent<Canvas>();
+    GameObject& board = Element(e, hud, RectDef::At({0, 0}, {420, 360}, {30, 40}));
+    board.AddComponent<Image>(ImageDef{.color = Color::Hex(0x0d1420, 0.6f), .cornerRadius = 24});
+    for (int i = 0; i < 5; ++i) {
+        Element(e, board, RectDef::Insets(24, 20 + 66.0f * i, 24, 290 - 66.0f * i))
+            .AddComponent<Label>(LabelDef{
+                .text = "Player " + std::to_string(i + 1), .fontSize = 40, .align = HAlign::Left});
+    }
+    GameObject& dash = Element(e, hud, RectDef::At({1, 1}, {230, 230}, {-70, -90}));
+    dash.AddComponent<Image>(ImageDef{.cornerRadius = kFullyRound, .shadowColor = Color::Black()});
+    dash.AddComponent<Button>();
+    Element(e, dash, RectDef::Stretch(-16))
+        .AddComponent<Image>(ImageDef{.cornerRadius = kFullyRound,
+                                      .outlineWidth = 10,
+                                      .fill = FillMethod::Radial,
+                                      .fillAmount = 0.6f});
+    Element(e, dash, RectDef::Stretch())
+        .AddComponent<Label>(LabelDef{.text = "DASH", .fontSize = 50, .style = FontStyle::Bold});
+    Element(e, hud, RectDef{{0, 0.45f}, {1, 1}, {0.5f, 0.5f}, {}, {}}).AddComponent<Joystick>();
+    Element(e, hud, RectDef::At({1, 0}, {250, 250}, {-30, 40})).AddComponent<Minimap>();
+
+    for (int i = 0; i < plates; ++i) {
+        GameObject& car = e.CreateObject("Car");
+        car.GetTransform().SetPosition(
+            {static_cast<float>(i % 5) * 6 - 12, 0, 10 + static_cast<float>(i / 5) * 6});
+        car.AddComponent<MinimapMarker>();
+        GameObject& plate = e.CreateObject("Nameplate", &car.GetTransform());
+        plate.GetTransform().SetLocalPosition({0, 2.4f, 0});
+        plate.AddComponent<Canvas>(CanvasDef{.space = CanvasSpace::World, .worldSize = {380, 124}});
+        Element(e, plate, RectDef::Stretch())
+            .AddComponent<Image>(ImageDef{.color = Color::Hex(0x0d1420, 0.6f), .cornerRadius = 26});
+        Element(e, plate, RectDef::At({0, 0}, {78, 52}, {18, 14}))
+            .AddComponent<Image>(ImageDef{.cornerRadius = 8});
+        Element(e, plate, RectDef::Insets(110, 8, 120, 50))
+            .AddComponent<Label>(LabelDef{.text = "Racer " + std::to_string(i), .fontSize = 40});
+        Element(e, plate, RectDef::Insets(240, 8, 18, 50))
+            .AddComponent<Label>(LabelDef{.text = "<size=24>LVL </size>7", .fontSize = 40});
+        GameObject& track = Element(e, plate, RectDef::Insets(18, 84, 18, 16));
+        track.AddComponent<Image>(ImageDef{.cornerRadius = kFullyRound});
+        Element(e, track, RectDef::Stretch())
+            .AddComponent<Image>(ImageDef{
+                .cornerRadius = kFullyRound, .fill = FillMethod::Horizontal, .fillAmount = 0.4f});
+    }
+}
+
+Mat4 Camera() {
+    return Mat4::Perspective(50, 1080.0f / 1920.0f, 0.3f, 400) *
+           Mat4::View({0, 18, -14}, Quat::LookRotation(Vec3{0, -18, 30}));
+}
+
+// Layout and draw-list fill of the screen with 20 nameplates, as Draw does every frame.
+void BM_FillMatchScreen(benchmark::State& state) {
+    Engine engine;
+    engine.RequireSystem<input::Input>().SetScreen({1080, 1920}, 3);
+    UiSystem& ui = engine.RequireSystem<UiSystem>();
+    ui.SetViewProjection(Camera());
+    BuildMatchScreen(engine, static_cast<int>(state.range(0)));
+    size_t vertices = 0;
+    for (auto _ : state) {
+        vertices = ui.BuildDrawList().vertices.size();
+        benchmark::DoNotOptimize(vertices);
+    }
+    state.counters["vertices"] = static_cast<double>(vertices);
+}
+BENCHMARK(BM_FillMatchScreen)->Arg(20)->Unit(benchmark::kMicrosecond);
+
+// One engine frame of the same screen with two fingers down (the stick and the button):
+// the late step's layout, hit testing and dispatch.
+void BM_FrameWithTwoFingers(benchmark::State& state) {
+    Engine engine;
+    auto& input = engine.RequireSystem<input::Input>();
+    input.SetScreen({1080, 1920}, 3);
+    UiSystem& ui = engine.RequireSystem<UiSystem>();
+    ui.SetViewProjection(Camera());
+    BuildMatchScreen(engine, 20);
+    input.FeedTouchBegan(1, {300, 1500});
+    input.FeedTouchBegan(2, {900, 1750});
+    engine.Step(1.0 / 60);
+    float x = 300;
+    for (auto _ : state) {
+        x = x > 400 ? 300 : x + 1;
+        input.FeedTouchMoved(1, {x, 1500});
+        engine.Step(1.0 / 60);
+    }
+}
+BENCHMARK(BM_FrameWithTwoFingers)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
