@@ -1,5 +1,5 @@
 // UI toolkit: the per-frame cost of laying out a match's screen and filling its draw list,
-// and of the late step (layout and hit testing of two fingers).
+// and of its frame step (layout and hit testing of two fingers).
 
 #include <benchmark/benchmark.h>
 
@@ -91,7 +91,7 @@ void BM_FillMatchScreen(benchmark::State& state) {
 BENCHMARK(BM_FillMatchScreen)->Arg(20)->Unit(benchmark::kMicrosecond);
 
 // One engine frame of the same screen with two fingers down (the stick and the button):
-// the late step's layout, hit testing and dispatch.
+// the frame step's layout, hit testing and dispatch.
 void BM_FrameWithTwoFingers(benchmark::State& state) {
     Engine engine;
     auto& input = engine.RequireSystem<input::Input>();

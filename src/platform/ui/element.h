@@ -101,7 +101,7 @@ public:
     void SetAlpha(float alpha) { alpha_ = Clamp01(alpha); }
 
     // The rectangle in screen pixels and the pixels per canvas unit, as of the UI system's
-    // latest layout (this frame's once the UI system ran its late step). Empty before.
+    // latest layout (this frame's once the UI system ran its frame step). Empty before.
     Rect ScreenRect() const { return screenRect_; }
     float PixelsPerUnit() const { return pixelsPerUnit_; }
     // Converts a screen point to canvas units from this rectangle's top-left corner.

@@ -49,7 +49,7 @@ public:
     // Editing ended on the toolkit's side (the user tapped elsewhere, or the field went away);
     // also called after the backend's own FinishEdit.
     virtual void EndEdit(uint32_t fieldId) = 0;
-    // Once a frame while a field is being edited, in the UI system's late step.
+    // Once a frame while a field is being edited, in the UI system's frame step.
     virtual void Update(TextEditSink& /*sink*/) {}
     // Once a frame with every visible field.
     virtual void PlaceFields(std::span<const TextFieldPlacement> /*fields*/) {}

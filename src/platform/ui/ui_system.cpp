@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/rx/rx.h"
 #include "platform/ui/button.h"
 #include "platform/ui/image.h"
 #include "platform/ui/indicator.h"
@@ -167,7 +168,10 @@ UiSystem::UiSystem(Engine& engine)
     : engine_(engine),
       input_(engine.RequireSystem<input::Input>()),
       keyboard_(std::make_unique<KeyboardBackend>(input_)),
-      mesh_(std::make_unique<MeshBuilder>(drawList_)) {}
+      mesh_(std::make_unique<MeshBuilder>(drawList_)) {
+    rx::Scheduler::CurrentScope scope(engine.GetScheduler());
+    frameStep_ = rx::EveryFrame() | rx::Subscribe([this](uint64_t) { FrameStep(); });
+}
 
 UiSystem::~UiSystem() = default;
 
@@ -377,7 +381,7 @@ GameObject* UiSystem::HitTest(Vec2 screen) const {
 
 // ---- pointers ----
 
-void UiSystem::OnLateFrame() {
+void UiSystem::FrameStep() {
     Layout();
     Dispatch();
     // What was typed in the frame editing began (with the tap) is not typed into the field.

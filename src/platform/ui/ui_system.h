@@ -1,10 +1,11 @@
 #pragma once
 
 // The UI system: lays out every active canvas, routes pointers to elements and fills the
-// draw list. Each frame, in the engine's late step, it lays out, hit-tests the touches of
-// the frame (topmost element first; each finger is captured by the element it went down on
-// until it lifts) and runs text editing. After the 3D scene the app calls Draw(painter),
-// which lays out again with the camera of that frame and draws.
+// draw list. Each frame, in the engine's frame step (as an every-frame stream, so after the
+// components' frame callbacks), it lays out, hit-tests the touches of the frame (topmost
+// element first; each finger is captured by the element it went down on until it lifts) and
+// runs text editing: clicks, pointer-downs and end-of-edit events arrive there. After the 3D scene
+// the app calls Draw(painter), which lays out again with the camera of that frame and draws.
 //
 //   auto& ui = engine.RequireSystem<ui::UiSystem>();
 //   ui.SetFontPaths({...});               // optional, before the first text is drawn
@@ -18,6 +19,7 @@
 
 #include "platform/core/engine.h"
 #include "platform/input/input.h"
+#include "platform/rx/observable.h"
 #include "platform/ui/canvas.h"
 #include "platform/ui/element.h"
 #include "platform/ui/font.h"
@@ -65,12 +67,10 @@ public:
     const DrawList& BuildDrawList();
     const DrawList& GetDrawList() const { return drawList_; }
 
-    // Lays out every canvas now (the late step does it every frame).
+    // Lays out every canvas now (the frame step does it every frame).
     void Layout();
     // The topmost element that pointers hit at a screen point, as of the latest layout.
     GameObject* HitTest(Vec2 screen) const;
-
-    void OnLateFrame() override;
 
     // ---- used by the toolkit's components ----
     void RegisterCanvas(Canvas& canvas);
@@ -100,6 +100,8 @@ private:
     class KeyboardBackend;
     class Textures;
 
+    // Layout, pointer dispatch and text editing of one frame.
+    void FrameStep();
     void LayoutCanvas(Canvas& canvas);
     void LayoutNode(GameObject& object, const Rect& parentUnits, Vec2 offset, Vec2 scale,
                     Color tint, bool world, bool isRoot);
@@ -140,6 +142,7 @@ private:
     std::unique_ptr<Textures> textures_;
     DrawList drawList_;
     std::unique_ptr<MeshBuilder> mesh_;  // keeps its scratch buffers from frame to frame
+    rx::Subscription frameStep_;
 };
 
 }  // namespace arena::ui
