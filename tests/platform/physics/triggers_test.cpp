@@ -206,5 +206,33 @@ TEST_F(PhysicsTest, MovingBodyEntersAndLeavesAStaticTrigger) {
     EXPECT_NEAR(car.GetTransform().Position().x, 12.0f, 1e-3f);
 }
 
+TEST_F(PhysicsTest, GearPickedUpAndRespawnedInsideTheHandlerEntersAgainWhereItReappears) {
+    GameObject& car = MakeBody("car", {0, 0, 0}, 1, {10, 0, 0});
+    GameObject& model = engine.CreateObject("model", &car.GetTransform());
+    auto& volume =
+        model.AddComponent<SphereCollider>(SphereColliderDef{.radius = 1.5f, .isTrigger = true});
+    GameObject& gear = MakeSphere("gear", {3.1f, 0, 0}, 0.5f, true);
+    gear.AddComponent<Rigidbody>(RigidbodyDef{.isKinematic = true});
+    int step = 0;
+    std::vector<int> pickups;
+    int exits = 0;
+    (volume.ObserveTriggerEnter() | rx::Subscribe([&](Collider* other) {
+         // Back to the pool, and out again six units further on.
+         GameObject& g = other->GetGameObject();
+         pickups.push_back(step);
+         g.SetActive(false);
+         g.GetTransform().Translate({6, 0, 0}, Space::World);
+         g.SetActive(true);
+     })).AddTo(model);
+    (volume.ObserveTriggerExit() | rx::Subscribe([&](Collider*) { ++exits; })).AddTo(model);
+    for (step = 1; step <= 150; ++step) {
+        car.GetComponent<Rigidbody>()->SetVelocity({10, 0, 0});
+        Step();
+    }
+    // The volume reaches a gear at x when the car passes x - 2, at 0.2 units per step.
+    EXPECT_THAT(pickups, ElementsAre(6, 36, 66, 96, 126));
+    EXPECT_EQ(exits, 0);
+}
+
 }  // namespace
 }  // namespace arena::physics::fixture
