@@ -33,7 +33,7 @@ namespace arena::physics {
 enum class QueryTriggers : uint8_t { UseGlobal, Collide, Ignore };
 
 struct PhysicsSettings {
-    // Whether queries report triggers unless they say otherwise (the engines' default: yes).
+    // Whether queries report triggers unless they say otherwise.
     bool queriesHitTriggers = true;
     // Side of a grid cell; 0 picks twice the median collider width, refreshed as the
     // number of colliders changes.
