@@ -9,6 +9,9 @@ if ! command -v xvfb-run >/dev/null 2>&1; then
     echo "SKIP: xvfb-run is missing (apt-get install xvfb); the native screenshot was not checked"
     exit 77
 fi
+# In sanitizer builds the GL driver and the X libraries keep allocations alive at exit,
+# which the leak checker would report as ours; our own code is leak-checked by the unit tests.
+export ASAN_OPTIONS="${ASAN_OPTIONS:-}${ASAN_OPTIONS:+:}detect_leaks=0"
 mkdir -p "$(dirname "$out")"
 rm -f "$out"
 xvfb-run -a -s "-screen 0 1280x1024x24" "$exe" --frames 30 --screenshot "$out"

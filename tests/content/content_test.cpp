@@ -75,7 +75,7 @@ TEST_F(CarModelTest, EveryModelCarriesTheMarkersTheGameLooksFor) {
                              kTrailFrontRightName};
     for (int i = 0; i < CarModelCount(); ++i) {
         Template t = CarModelTemplate(i);
-        char expected[8];
+        char expected[16];
         std::snprintf(expected, sizeof expected, "Car%02d", i + 1);
         EXPECT_EQ(t.name, expected);
         GameObject& car = engine.Instantiate(t, {}, Quat::Identity());
