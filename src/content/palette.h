@@ -10,10 +10,10 @@ namespace arena::content::palette {
 using render::Color;
 
 inline constexpr Color kSky = Color::Hex(0x9ad9f5);
-inline constexpr Color kFloorA = Color::Hex(0xd3dfeb);
-inline constexpr Color kFloorB = Color::Hex(0xc3d2e2);
-inline constexpr Color kFloorLine = Color::Hex(0x94a8bf);
-inline constexpr Color kFloorCentre = Color::Hex(0x8aa0ba);
+inline constexpr Color kFloorA = Color::Hex(0xdbe8f5);
+inline constexpr Color kFloorB = Color::Hex(0xc9daed);
+inline constexpr Color kFloorLine = Color::Hex(0x9db3cc);
+inline constexpr Color kFloorCentre = Color::Hex(0x7f9cc0);
 inline constexpr Color kGrass = Color::Hex(0x86c96b);
 inline constexpr Color kWallRed = Color::Hex(0xff5d5d);
 inline constexpr Color kWallWhite = Color::Hex(0xf8f9fa);

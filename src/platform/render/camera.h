@@ -86,7 +86,7 @@ struct LightDef {
     float intensity = 0.72f;
     Color skyAmbient = Color::Hex(0xb9d4ee);     // ambient from above
     Color groundAmbient = Color::Hex(0x6a6470);  // ambient from below
-    float ambientIntensity = 0.46f;
+    float ambientIntensity = 0.5f;
     float rim = 0.22f;  // brightening of silhouettes, 0 switches it off
 };
 
