@@ -95,6 +95,11 @@ async function waitMoreFrames(page, count) {
     await waitForFrames(page, now + count);
 }
 
+// Distance on the ground (x, z) between two hook readings of the car.
+function distance(a, b) {
+    return Math.hypot(a.carX - b.carX, a.carZ - b.carZ);
+}
+
 function hook(page) {
     return page.evaluate(() => Object.assign({}, window.arenaTest));
 }
@@ -134,5 +139,5 @@ function outputPath(name) {
 
 module.exports = {
     PHONE, SITE, requireSite, startServer, launchBrowser, openPhonePage, waitForFrames,
-    waitMoreFrames, hook, touchDrag, bundleSizes, outputPath,
+    waitMoreFrames, hook, distance, touchDrag, bundleSizes, outputPath,
 };

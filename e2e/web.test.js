@@ -96,6 +96,46 @@ test('the loop pauses while the page is hidden and resumes when shown', async ()
     }
 });
 
+test('a touch drag on the joystick drives the car', async () => {
+    // The car stands still until steered.
+    const { context, page, errors, cdp } = await h.openPhonePage(browser, server.url + '?autodrive=0');
+    try {
+        await h.waitForFrames(page, 20);
+        const before = await h.hook(page);
+        await h.waitMoreFrames(page, 20);
+        const still = await h.hook(page);
+        assert.ok(h.distance(before, still) < 0.05, 'the car stands still before the drag');
+        // The stick sits where the thumb lands in the lower part of the screen; push it up.
+        const from = { x: h.PHONE.width * 0.3, y: h.PHONE.height * 0.8 };
+        await h.touchDrag(page, cdp, from, { x: from.x, y: from.y - 90 }, { holdFrames: 60 });
+        const after = await h.hook(page);
+        const moved = h.distance(still, after);
+        assert.ok(moved > 1, `the car moved ${moved.toFixed(2)} m`);
+        assert.equal(await page.evaluate(() => !!document.fullscreenElement), true,
+            'the first tap entered full screen');
+        assert.deepEqual(errors, [], 'console errors');
+    } finally {
+        await context.close();
+    }
+});
+
+test('a tap on the button is received', async () => {
+    const { context, page, errors } = await h.openPhonePage(browser, server.url + '?autodrive=0');
+    try {
+        await h.waitForFrames(page, 5);
+        await page.waitForFunction(() => window.arenaTest.buttonReady === 1, null, { timeout: 15000 });
+        const { buttonX, buttonY, clicks } = await h.hook(page);
+        assert.ok(buttonX > 0 && buttonX < h.PHONE.width && buttonY > 0 && buttonY < h.PHONE.height,
+            `button on screen at ${buttonX}, ${buttonY}`);
+        await page.touchscreen.tap(buttonX, buttonY);
+        await h.waitMoreFrames(page, 5);
+        assert.equal((await h.hook(page)).clicks, clicks + 1);
+        assert.deepEqual(errors, [], 'console errors');
+    } finally {
+        await context.close();
+    }
+});
+
 test('a screenshot of the running game is saved under build/e2e', async () => {
     const { context, page, errors } = await h.openPhonePage(browser, server.url);
     try {
@@ -107,6 +147,37 @@ test('a screenshot of the running game is saved under build/e2e', async () => {
     } finally {
         await context.close();
     }
+});
+
+// Frame time of the running scene: CPU time inside the frame function (simulation, UI and GL
+// command submission) and the wall time between drawn frames (bounded below by the display's
+// 60 Hz; above it when the GPU process, SwiftShader here, cannot keep up).
+async function measureFrames(query, seconds) {
+    const { context, page, errors } = await h.openPhonePage(browser, server.url + query);
+    try {
+        await h.waitForFrames(page, 60, 60000);
+        const read = () => page.evaluate(() => ({
+            now: performance.now(), frames: window.arenaTest.frames, cpu: window.arenaTest.frameCpuMs,
+        }));
+        const a = await read();
+        await page.waitForTimeout(seconds * 1000);
+        const b = await read();
+        assert.deepEqual(errors, [], 'console errors');
+        const frames = b.frames - a.frames;
+        assert.ok(frames > 0, 'frames were drawn');
+        return {
+            frames,
+            cpuMs: +((b.cpu - a.cpu) / frames).toFixed(2),
+            intervalMs: +((b.now - a.now) / frames).toFixed(2),
+        };
+    } finally {
+        await context.close();
+    }
+}
+
+test('frame time with the default scene and with 2,000 gears', async () => {
+    figures.frameDefault = await measureFrames('', 3);
+    figures.frame2000Gears = await measureFrames('?gears=2000', 3);
 });
 
 test('bundle sizes', () => {

@@ -2,31 +2,52 @@
 // animation frame, paused while the page is hidden.
 //
 // Query parameters of the page arrive as arguments: ?gears=2000 -> --gears 2000.
+//   --gears N       gears in the scene (0 to 100000)
+//   --autodrive 0|1 whether the car drives itself until steered
+//   --msaa N        antialiasing on when N is above 1; by default only on screens of less than
+//                   2 pixels per CSS pixel (denser screens hide the steps, and save the fill)
 
 #include <GLFW/glfw3.h>
 #include <emscripten/emscripten.h>
+#include <emscripten/html5.h>
 
 #include <charconv>
 #include <memory>
 #include <string_view>
+#include <vector>
 
+#include "content/smoke_scene.h"
 #include "page.h"
 #include "platform/core/engine.h"
 #include "platform/input/input.h"
 #include "platform/render/app_loop.h"
-#include "platform/render/camera.h"
-#include "platform/render/mesh.h"
-#include "platform/render/mesh_renderer.h"
 #include "platform/render/renderer.h"
+#include "platform/rx/operators.h"
+#include "platform/ui/button.h"
+#include "platform/ui/font.h"
+#include "platform/ui/ui_system.h"
 #include "web_input.h"
+#include "web_text_input.h"
 
 namespace {
 
 using arena::web::Figure;
 
 struct Options {
-    int gears = -1;  // -1: the scene's own count
+    int gears = -1;      // -1: the scene's own count
+    int autoDrive = -1;  // 0 or 1; -1: the scene's own choice
+    int msaa = -1;       // samples per pixel (WebGL: on above 1, else off); -1: by density
 };
+
+bool ParseInt(std::string_view text, int lo, int hi, int& out) {
+    int n = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), n);
+    if (error != std::errc() || end != text.data() + text.size() || n < lo || n > hi) {
+        return false;
+    }
+    out = n;
+    return true;
+}
 
 // Reads --name value pairs; unknown names and malformed values are left at their defaults,
 // since anyone can type a query string.
@@ -36,60 +57,14 @@ Options ParseOptions(int argc, char** argv) {
         const std::string_view name = argv[i];
         const std::string_view value = argv[i + 1];
         if (name == "--gears") {
-            int n = 0;
-            const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), n);
-            if (error == std::errc() && end == value.data() + value.size() && n >= 0 &&
-                n <= 100000) {
-                options.gears = n;
-            }
+            ParseInt(value, 0, 100000, options.gears);
+        } else if (name == "--autodrive") {
+            ParseInt(value, 0, 1, options.autoDrive);
+        } else if (name == "--msaa") {
+            ParseInt(value, 0, 16, options.msaa);
         }
     }
     return options;
-}
-
-// A cube of side 1 with one colour, for the scene below.
-arena::render::MeshRef CubeMesh(arena::render::Color color) {
-    using arena::Vec3;
-    std::vector<arena::render::Vertex> vertices;
-    std::vector<uint32_t> indices;
-    const Vec3 normals[6] = {{1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}};
-    for (const Vec3& n : normals) {
-        const Vec3 u = std::abs(n.y) > 0.5f ? Vec3{1, 0, 0} : Vec3{0, 1, 0};
-        const Vec3 v = Cross(n, u);
-        const auto base = static_cast<uint32_t>(vertices.size());
-        for (int k = 0; k < 4; ++k) {
-            const float a = (k == 0 || k == 3) ? -0.5f : 0.5f;
-            const float b = (k < 2) ? -0.5f : 0.5f;
-            vertices.push_back({n * 0.5f + u * a + v * b, n, arena::render::PackRgba8(color)});
-        }
-        for (uint32_t i : {0u, 1u, 2u, 0u, 2u, 3u}) {
-            indices.push_back(base + i);
-        }
-    }
-    return std::make_shared<arena::render::Mesh>(std::move(vertices), std::move(indices));
-}
-
-// Stands in for the game's scenes while they are being written: a floor, a few blocks, a camera.
-void BuildPlaceholderScene(arena::Engine& engine) {
-    using arena::Quat;
-    using arena::Vec3;
-    using arena::render::Color;
-    auto& camera = engine.CreateObject("Camera");
-    camera.AddComponent<arena::render::Camera>();
-    camera.GetTransform().SetPosition({0, 14, -16});
-    camera.GetTransform().LookAt({0, 0, 0});
-    auto& sun = engine.CreateObject("Sun");
-    sun.AddComponent<arena::render::DirectionalLight>();
-    sun.GetTransform().SetRotation(Quat::Euler(50, -30, 0));
-    auto& floor = engine.CreateObject("Floor");
-    floor.AddComponent<arena::render::MeshRenderer>(CubeMesh(Color::Hex(0x7fb069)));
-    floor.GetTransform().SetLocalScale({30, 0.2f, 30});
-    const auto block = CubeMesh(Color::Hex(0xf5b82e));
-    for (int i = 0; i < 5; ++i) {
-        auto& b = engine.CreateObject("Block");
-        b.AddComponent<arena::render::MeshRenderer>(block);
-        b.GetTransform().SetPosition({-8.0f + 4.0f * static_cast<float>(i), 0.6f, 0});
-    }
 }
 
 struct App {
@@ -97,11 +72,30 @@ struct App {
     std::unique_ptr<arena::Engine> engine;
     arena::render::Renderer* renderer = nullptr;
     arena::input::Input* input = nullptr;
+    arena::ui::UiSystem* ui = nullptr;
+    std::unique_ptr<arena::web::WebTextInput> textInput;
     std::unique_ptr<arena::render::FrameLoop> loop;
     arena::web::TestFigures figures;
+    arena::Ref<arena::content::SmokeDriver> car;
+    arena::Ref<arena::ui::Button> button;
+    std::vector<arena::rx::Subscription> subscriptions;
     double lastFrameMs = 0;
     bool paused = false;
 };
+
+// After each scene load: the car the hook reports and the button whose clicks it counts.
+void WatchScene(App& app) {
+    auto& engine = *app.engine;
+    app.car = arena::Ref<arena::content::SmokeDriver>(
+        engine.FindFirstObjectOfType<arena::content::SmokeDriver>());
+    auto* button = engine.FindFirstObjectOfType<arena::ui::Button>();
+    app.button = arena::Ref<arena::ui::Button>(button);
+    if (button != nullptr) {
+        app.subscriptions.push_back(button->ObserveClick() | arena::rx::Subscribe([&app](auto) {
+                                        app.figures.Add(Figure::Clicks, 1);
+                                    }));
+    }
+}
 
 void Frame(void* arg) {
     auto& app = *static_cast<App*>(arg);
@@ -122,6 +116,25 @@ void Frame(void* arg) {
         return;
     }
     auto& figures = app.figures;
+    if (const auto* car = app.car.Get()) {
+        const arena::Vec3 p = car->GetTransform().Position();
+        figures.Set(Figure::CarX, p.x);
+        figures.Set(Figure::CarY, p.y);
+        figures.Set(Figure::CarZ, p.z);
+    }
+    if (const auto* button = app.button.Get()) {
+        if (const auto* rect = button->GetComponent<arena::ui::RectTransform>()) {
+            const arena::ui::Rect r = rect->ScreenRect();
+            figures.Set(Figure::ButtonX, (r.x + r.width / 2) / ratio);
+            figures.Set(Figure::ButtonY, (r.y + r.height / 2) / ratio);
+        }
+        figures.Set(Figure::ButtonReady, button->Interactable() ? 1 : 0);
+    }
+    const arena::render::RenderStats& stats = app.renderer->Stats();
+    figures.Set(Figure::DrawnInstances, stats.meshInstances);
+    figures.Set(Figure::CulledInstances, stats.culledInstances);
+    figures.Set(Figure::UiCommands, stats.overlayCommands);
+    figures.Set(Figure::UiVertices, static_cast<double>(app.ui->GetDrawList().vertices.size()));
     figures.Set(Figure::Width, size.framebufferWidth);
     figures.Set(Figure::Height, size.framebufferHeight);
     figures.Set(Figure::PixelRatio, ratio);
@@ -173,7 +186,9 @@ int main(int argc, char** argv) {
     glfwWindowHint(GLFW_DEPTH_BITS, 24);
     glfwWindowHint(GLFW_STENCIL_BITS, 0);
     glfwWindowHint(GLFW_ALPHA_BITS, 0);  // an opaque canvas: the page never shows through
-    glfwWindowHint(GLFW_SAMPLES, 4);
+    const int samples =
+        options.msaa >= 0 ? options.msaa : (emscripten_get_device_pixel_ratio() < 2 ? 4 : 0);
+    glfwWindowHint(GLFW_SAMPLES, samples);
     app.window = glfwCreateWindow(360, 640, "Gear Arena", nullptr, nullptr);
     if (app.window == nullptr) {
         arena::web::ShowFailure("This browser cannot show WebGL 2, which the game needs.");
@@ -185,11 +200,29 @@ int main(int argc, char** argv) {
     app.input = &app.engine->RequireSystem<arena::input::Input>();
     app.renderer = &app.engine->RequireSystem<arena::render::Renderer>();
     app.renderer->InitGpu();
+    auto& ui = app.engine->RequireSystem<arena::ui::UiSystem>();
+    app.ui = &ui;
+    // The page preloads the fonts at the paths the toolkit reads by default.
+    app.textInput =
+        std::make_unique<arena::web::WebTextInput>(ui.TextEdits(), arena::ui::kDefaultFontPath);
+    ui.SetTextInputBackend(app.textInput.get());
     app.loop = std::make_unique<arena::render::FrameLoop>(*app.engine, *app.renderer);
     arena::web::ConnectInput(*app.input);
     arena::web::ObserveVisibility(OnVisibility, &app);
-    (void)options;
-    BuildPlaceholderScene(*app.engine);
+
+    arena::content::SmokeSceneDef scene;
+    if (options.gears >= 0) {
+        scene.gearCount = options.gears;
+    }
+    if (options.autoDrive >= 0) {
+        scene.autoDrive = options.autoDrive == 1;
+    }
+    app.figures.Set(Figure::Gears, scene.gearCount);
+    arena::content::RegisterSmokeScene(*app.engine, scene);
+    app.subscriptions.push_back(
+        app.engine->ObserveSceneLoaded() |
+        arena::rx::Subscribe([](const arena::SceneLoaded&) { WatchScene(app); }));
+    app.engine->LoadScene(arena::content::kSmokeSceneName);
 
     app.lastFrameMs = arena::web::NowMs();
     emscripten_set_main_loop_arg(Frame, &app, 0, false);

@@ -101,11 +101,11 @@ void ShowFailure(const char* message) {
 
 void TestFigures::Install() {
     std::string names;
-    for (std::string_view name : kFigureNames) {
-        if (!names.empty()) {
+    for (size_t i = 0; i < values_.size(); ++i) {
+        if (i > 0) {
             names += ',';
         }
-        names += name;
+        names += FigureName(static_cast<Figure>(i));
     }
     arena_page_install_test_hook(names.c_str(), values_.data());
 }

@@ -32,7 +32,7 @@ void NotifyFirstFrame();
 // Replaces the loading screen's text with a message: the game cannot run here.
 void ShowFailure(const char* message);
 
-// The numbers `window.arenaTest` reads, by name (see kFigureNames). Written by the app only.
+// The numbers `window.arenaTest` reads, by name (FigureName). Written by the app only.
 enum class Figure {
     Frames,        // frames drawn
     FirstFrameMs,  // navigation start to the end of the first frame, -1 before it
@@ -43,8 +43,15 @@ enum class Figure {
     CarX,  // the player's car, world position
     CarY,
     CarZ,
-    Clicks,         // clicks received by the scene's button
-    Gears,          // gears in the scene
+    Clicks,   // clicks received by the scene's button
+    ButtonX,  // centre of that button, CSS pixels from the canvas's top-left corner
+    ButtonY,
+    ButtonReady,     // 1 while it is interactable
+    Gears,           // gears in the scene
+    DrawnInstances,  // last frame: mesh instances drawn and culled, UI draw commands
+    CulledInstances,
+    UiCommands,
+    UiVertices,
     FrameCpuMs,     // CPU time spent inside the frame function, summed over all frames
     SampleColours,  // distinct colours in a grid sample of the first frame
     SampleLumaMin,  // darkest and brightest sampled luma of the first frame, 0..1
@@ -52,10 +59,59 @@ enum class Figure {
     Count
 };
 
-inline constexpr std::array<std::string_view, static_cast<size_t>(Figure::Count)> kFigureNames = {
-    "frames",     "firstFrameMs", "paused",        "width",         "height",
-    "pixelRatio", "carX",         "carY",          "carZ",          "clicks",
-    "gears",      "frameCpuMs",   "sampleColours", "sampleLumaMin", "sampleLumaMax"};
+// The name of a figure on `window.arenaTest` (a switch, so a new figure without a name does not
+// build).
+constexpr std::string_view FigureName(Figure figure) {
+    switch (figure) {
+        case Figure::Frames:
+            return "frames";
+        case Figure::FirstFrameMs:
+            return "firstFrameMs";
+        case Figure::Paused:
+            return "paused";
+        case Figure::Width:
+            return "width";
+        case Figure::Height:
+            return "height";
+        case Figure::PixelRatio:
+            return "pixelRatio";
+        case Figure::CarX:
+            return "carX";
+        case Figure::CarY:
+            return "carY";
+        case Figure::CarZ:
+            return "carZ";
+        case Figure::Clicks:
+            return "clicks";
+        case Figure::ButtonX:
+            return "buttonX";
+        case Figure::ButtonY:
+            return "buttonY";
+        case Figure::ButtonReady:
+            return "buttonReady";
+        case Figure::Gears:
+            return "gears";
+        case Figure::DrawnInstances:
+            return "drawnInstances";
+        case Figure::CulledInstances:
+            return "culledInstances";
+        case Figure::UiCommands:
+            return "uiCommands";
+        case Figure::UiVertices:
+            return "uiVertices";
+        case Figure::FrameCpuMs:
+            return "frameCpuMs";
+        case Figure::SampleColours:
+            return "sampleColours";
+        case Figure::SampleLumaMin:
+            return "sampleLumaMin";
+        case Figure::SampleLumaMax:
+            return "sampleLumaMax";
+        case Figure::Count:
+            break;
+    }
+    return "";
+}
 
 class TestFigures {
 public:
