@@ -18,7 +18,6 @@ using render::Color;
 using Paint = Color (*)(float u, float v, float aspect);
 
 constexpr Color kWhite = Color::Hex(0xffffff);
-[[maybe_unused]] constexpr Color kRed = Color::Hex(0xd52b1e);
 constexpr Color kBlue = Color::Hex(0x0055a4);
 
 Color Vertical3(float u, Color a, Color b, Color c) {
