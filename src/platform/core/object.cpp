@@ -88,9 +88,11 @@ void Transform::SetLocalScale(Vec3 s) {
 
 void Transform::MarkDirty() {
     if (dirty_) {
+        // Already dirty: its children are too, and the count moved when it became dirty.
         return;
     }
     dirty_ = true;
+    ++changeCount_;
     for (auto& child : owner_.children_) {
         child->transform_.MarkDirty();
     }

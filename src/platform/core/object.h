@@ -91,6 +91,10 @@ public:
     size_t SiblingIndex() const;
     bool IsChildOf(const Transform& ancestor) const;
 
+    // Grows whenever the world placement may have changed (this object's or an ancestor's), so
+    // a system can skip transforms it has already read. Compare for equality only.
+    uint32_t ChangeCount() const { return changeCount_; }
+
 private:
     friend class GameObject;
     void MarkDirty();
@@ -102,6 +106,7 @@ private:
     Quat localRotation_{};
     Vec3 localScale_{1, 1, 1};
     mutable bool dirty_ = true;
+    uint32_t changeCount_ = 0;
     mutable Mat4 world_{};
     mutable Quat worldRotation_{};
 };

@@ -193,6 +193,7 @@ void PhysicsWorld::MarkChanged(const Collider& c) {
     Proxy& p = proxies_[c.slot_];
     p.trigger = c.isTrigger_;
     ReadLocalShape(p);
+    p.shapeStale = true;
     MarkMoved(c.slot_);
 }
 
@@ -243,6 +244,12 @@ void PhysicsWorld::ReadLocalShape(Proxy& p) const {
 }
 
 bool PhysicsWorld::ReadShape(Proxy& p, bool force) const {
+    // A transform that has not changed since the last read keeps its shape.
+    if (!force && !p.shapeStale && p.transform->ChangeCount() == p.seenChange) {
+        return false;
+    }
+    p.shapeStale = false;
+    p.seenChange = p.transform->ChangeCount();
     if (p.sphere) {
         SphereShape s = SphereCollider::WorldShapeOf(*p.transform, p.localCenter, p.localSize.x);
         if (!force && s == p.sphereShape) {

@@ -107,7 +107,9 @@ private:
         BoxShape boxShape;
         const Transform* transform = nullptr;
         Vec3 localCenter{};
-        Vec3 localSize{};  // the box's size; x holds a sphere's radius
+        Vec3 localSize{};         // the box's size; x holds a sphere's radius
+        uint32_t seenChange = 0;  // the transform's change count when the shape was last read
+        bool shapeStale = true;   // the local shape changed since the shape was last read
     };
     // A pair of registrations, lower slot first.
     struct Pair {
