@@ -78,6 +78,19 @@ TEST_F(OverlapTest, SphereFollowsTheLossyScaleOfItsParents) {
     EXPECT_FLOAT_EQ(root.GetComponentInChildren<SphereCollider>()->WorldBounds().min.y, -2);
 }
 
+TEST_F(OverlapTest, ShapeFollowsRadiusChangesAndParentMovesOfAStillCollider) {
+    GameObject& root = engine.CreateObject("root");
+    GameObject& kid = MakeSphere("kid", {-30, 1, 0}, 1, false, &root.GetTransform());
+    Step();
+    kid.GetComponent<SphereCollider>()->SetRadius(3);  // its own transform stays put
+    Step();
+    EXPECT_THAT(Query({-30, 1, 2.5f}, 0.1f), ElementsAre("kid"));
+    root.GetTransform().SetPosition({0, 0, -30});  // only the parent moves
+    Step();
+    EXPECT_THAT(Query({-30, 1, -30}, 0.1f), ElementsAre("kid"));
+    EXPECT_THAT(Query({-30, 1, 0}, 0.1f), IsEmpty());
+}
+
 // The grid must agree with testing every pair, with moving and resting colliders, wide ones
 // kept out of the grid, colliders switched on and off, and the grid rebuilt at several sizes.
 TEST_F(PhysicsTest, BroadPhaseAgreesWithTestingEveryPair) {
