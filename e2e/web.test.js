@@ -48,6 +48,31 @@ test('the page loads and draws a first frame that is not blank', async () => {
     }
 });
 
+test('the loading bar follows the download', async () => {
+    const context = await browser.newContext({
+        viewport: { width: h.PHONE.width, height: h.PHONE.height }, isMobile: true, hasTouch: true,
+    });
+    try {
+        const page = await context.newPage();
+        const cdp = await context.newCDPSession(page);
+        // About 1 MB/s, so the bundle takes a couple of seconds.
+        await cdp.send('Network.enable');
+        await cdp.send('Network.emulateNetworkConditions', {
+            offline: false, latency: 20, downloadThroughput: 1024 * 1024, uploadThroughput: 1024 * 1024,
+        });
+        await page.goto(server.url);
+        const seen = [];
+        while (!(await page.$eval('#loading', (el) => el.classList.contains('done')))) {
+            seen.push(Number(await page.$eval('#loading', (el) => el.getAttribute('aria-valuenow') || 0)));
+            await page.waitForTimeout(100);
+        }
+        assert.ok(seen.some((v) => v > 0 && v < 100), `progress seen: ${seen.join(' ')}`);
+        assert.deepEqual(seen, [...seen].sort((a, b) => a - b), 'progress never goes back');
+    } finally {
+        await context.close();
+    }
+});
+
 test('the page serves a manifest with icons and a viewport without zoom', async () => {
     const { context, page } = await h.openPhonePage(browser, server.url);
     try {
@@ -136,13 +161,22 @@ test('a tap on the button is received', async () => {
     }
 });
 
-test('a screenshot of the running game is saved under build/e2e', async () => {
+test('screenshots of the running game in portrait and landscape are saved under build/e2e', async () => {
     const { context, page, errors } = await h.openPhonePage(browser, server.url);
     try {
         await h.waitForFrames(page, 30);
-        const file = h.outputPath('phone-portrait.png');
-        await page.screenshot({ path: file });
-        assert.ok(fs.statSync(file).size > 1000, 'screenshot written');
+        const portrait = h.outputPath('phone-portrait.png');
+        await page.screenshot({ path: portrait });
+        assert.ok(fs.statSync(portrait).size > 1000, 'portrait screenshot written');
+        // Turning the phone: the drawing buffer follows the new box at the same density.
+        await page.setViewportSize({ width: h.PHONE.height, height: h.PHONE.width });
+        await h.waitMoreFrames(page, 30);
+        const state = await h.hook(page);
+        assert.equal(state.width, h.PHONE.height * h.PHONE.deviceScaleFactor);
+        assert.equal(state.height, h.PHONE.width * h.PHONE.deviceScaleFactor);
+        const landscape = h.outputPath('phone-landscape.png');
+        await page.screenshot({ path: landscape });
+        assert.ok(fs.statSync(landscape).size > 1000, 'landscape screenshot written');
         assert.deepEqual(errors, [], 'console errors');
     } finally {
         await context.close();

@@ -85,10 +85,12 @@
         const urls = ['game.wasm', ...DATA_FILES];
         let received = 0;
         let total = 0;
+        const megabytes = (n) => (n / (1024 * 1024)).toFixed(1);
         const onBytes = (n) => {
             received += n;
             if (total > 0) {
                 setProgress(received / total);
+                setStatus(`Loading… ${megabytes(received)} of ${megabytes(total)} MB`);
             }
         };
         const downloads = await Promise.all(urls.map((url) => open(url, onBytes)));
