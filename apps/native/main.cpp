@@ -219,10 +219,13 @@ int main(int argc, char** argv) {
             const auto& stats = renderer.Stats();
             std::printf(
                 "frames %zu, gears %d, mean %.2f ms, median %.2f ms, p95 %.2f ms; last frame: %d "
-                "mesh batches, %d instances drawn, %d culled, %d particles, %d trail segments\n",
+                "mesh batches, %d instances drawn, %d culled, %d particles, %d trail segments, %d "
+                "UI "
+                "draw commands\n",
                 steady.size(), options.gears, sum / static_cast<double>(steady.size()),
                 steady[steady.size() / 2], steady[steady.size() * 95 / 100], stats.meshBatches,
-                stats.meshInstances, stats.culledInstances, stats.particles, stats.trailSegments);
+                stats.meshInstances, stats.culledInstances, stats.particles, stats.trailSegments,
+                stats.overlayCommands);
         }
     }
     glfwDestroyWindow(window);
