@@ -161,6 +161,35 @@ test('a tap on the button is received', async () => {
     }
 });
 
+test('the name field is edited through a real HTML input', async () => {
+    const { context, page, errors } = await h.openPhonePage(browser,
+        server.url + '?autodrive=0&field=1');
+    try {
+        await h.waitForFrames(page, 10);
+        // An input element lies over the field (see-through until editing starts); a tap on the
+        // field lands on it, as on a phone, where that opens the keyboard.
+        const box = await page.$eval('input.arena-text', (el) => {
+            const r = el.getBoundingClientRect();
+            return { x: r.x + r.width / 2, y: r.y + r.height / 2, opacity: getComputedStyle(el).opacity };
+        });
+        assert.equal(box.opacity, '0');
+        await page.touchscreen.tap(box.x, box.y);
+        await h.waitMoreFrames(page, 3);
+        assert.equal(await page.evaluate(() => document.activeElement.className), 'arena-text editing');
+        await page.keyboard.type('Zoë Räcer');
+        await page.keyboard.press('Backspace');
+        await page.keyboard.press('Enter');
+        await h.waitMoreFrames(page, 3);
+        const state = await h.hook(page);
+        assert.equal(state.fieldEdits, 1, 'one end-of-edit event');
+        assert.equal(state.fieldText, 'Zoë Räce'.length, 'typed text, Backspace applied');
+        assert.equal(await page.evaluate(() => document.activeElement.tagName), 'BODY');
+        assert.deepEqual(errors, [], 'console errors');
+    } finally {
+        await context.close();
+    }
+});
+
 test('screenshots of the running game in portrait and landscape are saved under build/e2e', async () => {
     const { context, page, errors } = await h.openPhonePage(browser, server.url);
     try {

@@ -4,6 +4,7 @@
 // Query parameters of the page arrive as arguments: ?gears=2000 -> --gears 2000.
 //   --gears N       gears in the scene (0 to 100000)
 //   --autodrive 0|1 whether the car drives itself until steered
+//   --field 1       adds a name field over the scene (checks text entry until the menu has one)
 //   --msaa N        antialiasing on when N is above 1; by default only on screens of less than
 //                   2 pixels per CSS pixel (denser screens hide the steps, and save the fill)
 
@@ -24,7 +25,9 @@
 #include "platform/render/renderer.h"
 #include "platform/rx/operators.h"
 #include "platform/ui/button.h"
+#include "platform/ui/canvas.h"
 #include "platform/ui/font.h"
+#include "platform/ui/input_field.h"
 #include "platform/ui/ui_system.h"
 #include "web_input.h"
 #include "web_text_input.h"
@@ -37,6 +40,7 @@ struct Options {
     int gears = -1;      // -1: the scene's own count
     int autoDrive = -1;  // 0 or 1; -1: the scene's own choice
     int msaa = -1;       // samples per pixel (WebGL: on above 1, else off); -1: by density
+    int field = 0;       // 1: add the name field
 };
 
 bool ParseInt(std::string_view text, int lo, int hi, int& out) {
@@ -60,11 +64,22 @@ Options ParseOptions(int argc, char** argv) {
             ParseInt(value, 0, 100000, options.gears);
         } else if (name == "--autodrive") {
             ParseInt(value, 0, 1, options.autoDrive);
+        } else if (name == "--field") {
+            ParseInt(value, 0, 1, options.field);
         } else if (name == "--msaa") {
             ParseInt(value, 0, 16, options.msaa);
         }
     }
     return options;
+}
+
+// Code points in UTF-8 text.
+double CodePoints(std::string_view utf8) {
+    double n = 0;
+    for (char c : utf8) {
+        n += (static_cast<unsigned char>(c) & 0xc0) != 0x80 ? 1 : 0;
+    }
+    return n;
 }
 
 struct App {
@@ -78,14 +93,35 @@ struct App {
     arena::web::TestFigures figures;
     arena::Ref<arena::content::SmokeDriver> car;
     arena::Ref<arena::ui::Button> button;
+    bool nameField = false;
     std::vector<arena::rx::Subscription> subscriptions;
     double lastFrameMs = 0;
     bool paused = false;
 };
 
+// A name field in the middle of the screen; the hook counts its end-of-edit events and the
+// length of the text they carried.
+void AddNameField(App& app) {
+    auto& engine = *app.engine;
+    auto& canvas = engine.CreateObject("FieldCanvas");
+    canvas.AddComponent<arena::ui::Canvas>(arena::ui::CanvasDef{.sortOrder = 5});
+    auto& object = engine.CreateObject("NameField", &canvas.GetTransform());
+    object.AddComponent<arena::ui::RectTransform>(arena::ui::RectDef::At({0.5f, 0.5f}, {600, 110}));
+    auto& field = object.AddComponent<arena::ui::InputField>(
+        arena::ui::InputFieldDef{.placeholder = "Your name", .characterLimit = 12});
+    app.subscriptions.push_back(field.ObserveEndEdit() |
+                                arena::rx::Subscribe([&app](const std::string& text) {
+                                    app.figures.Add(Figure::FieldEdits, 1);
+                                    app.figures.Set(Figure::FieldText, CodePoints(text));
+                                }));
+}
+
 // After each scene load: the car the hook reports and the button whose clicks it counts.
 void WatchScene(App& app) {
     auto& engine = *app.engine;
+    if (app.nameField) {
+        AddNameField(app);
+    }
     app.car = arena::Ref<arena::content::SmokeDriver>(
         engine.FindFirstObjectOfType<arena::content::SmokeDriver>());
     auto* button = engine.FindFirstObjectOfType<arena::ui::Button>();
@@ -218,6 +254,7 @@ int main(int argc, char** argv) {
         scene.autoDrive = options.autoDrive == 1;
     }
     app.figures.Set(Figure::Gears, scene.gearCount);
+    app.nameField = options.field == 1;
     arena::content::RegisterSmokeScene(*app.engine, scene);
     app.subscriptions.push_back(
         app.engine->ObserveSceneLoaded() |

@@ -47,8 +47,10 @@ enum class Figure {
     ButtonX,  // centre of that button, CSS pixels from the canvas's top-left corner
     ButtonY,
     ButtonReady,     // 1 while it is interactable
+    FieldEdits,      // end-of-edit events of the name field (--field 1)
+    FieldText,       // code points of the text the last one carried
     Gears,           // gears in the scene
-    DrawnInstances,  // last frame: mesh instances drawn and culled, UI draw commands
+    DrawnInstances,  // last frame: mesh instances drawn and culled, UI commands and vertices
     CulledInstances,
     UiCommands,
     UiVertices,
@@ -89,6 +91,10 @@ constexpr std::string_view FigureName(Figure figure) {
             return "buttonY";
         case Figure::ButtonReady:
             return "buttonReady";
+        case Figure::FieldEdits:
+            return "fieldEdits";
+        case Figure::FieldText:
+            return "fieldText";
         case Figure::Gears:
             return "gears";
         case Figure::DrawnInstances:
