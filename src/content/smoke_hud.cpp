@@ -114,12 +114,10 @@ void BuildSmokeHud(Scene& scene, GameObject& car) {
 
     Element(scene, hud, "Minimap", RectDef::At({1, 0}, {250, 250}, {-36, 48}))
         .AddComponent<ui::Minimap>(ui::MinimapDef{.worldHalfSize = {40, 40}});
+    // The map shows cars, as the game's does; thousands of gear dots would only hide them.
     for (const auto& root : scene.Roots()) {
-        if (root->Name() == "Gears") {
-            for (size_t i = 0; i < root->GetTransform().ChildCount(); ++i) {
-                root->GetTransform().Child(i).GetGameObject().AddComponent<ui::MinimapMarker>(
-                    ui::MinimapMarkerDef{.color = kGold, .scale = 0.4f});
-            }
+        if (root->Name().starts_with("Car")) {
+            root->AddComponent<ui::MinimapMarker>(ui::MinimapMarkerDef{.color = kGold});
         }
     }
     car.AddComponent<ui::MinimapMarker>(

@@ -16,7 +16,7 @@ struct FollowCameraDef {
     Vec3 followOffset{0, 13.0f, -9.0f};
     // Point aimed at, relative to the look-at target, in world axes.
     Vec3 lookOffset{0, 0, 1.2f};
-    float positionDamping = 0.18f;  // seconds to close most of the gap; 0 snaps
+    float positionDamping = 0.08f;  // seconds to close most of the gap; 0 snaps
     // Framing for phones: the vertical field of view is `baseFieldOfView`, widened so the
     // horizontal field is at least `minHorizontalFieldOfView`, up to `maxFieldOfView`; past
     // that the camera backs away along its view so the same width stays visible.
