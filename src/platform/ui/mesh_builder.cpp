@@ -19,14 +19,6 @@ MeshVertex Lerp(const MeshVertex& a, const MeshVertex& b, float t) {
 
 }  // namespace
 
-uint32_t Color::Packed() const {
-    auto byte = [](float v) {
-        v = v > 0.0f ? (v < 1.0f ? v : 1.0f) : 0.0f;  // NaN reads as 0
-        return static_cast<uint32_t>(v * 255.0f + 0.5f);
-    };
-    return byte(r) | (byte(g) << 8) | (byte(b) << 16) | (byte(a) << 24);
-}
-
 void MeshBuilder::RoundedRectOutline(const Rect& rect, float radius, std::vector<Vec2>& out) {
     out.clear();
     float r = std::clamp(radius, 0.0f, std::min(rect.width, rect.height) * 0.5f);

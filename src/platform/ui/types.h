@@ -6,33 +6,13 @@
 #include <memory>
 #include <vector>
 
+#include "platform/core/color.h"
 #include "platform/core/math.h"
 #include "platform/ui/painter.h"
 
 namespace arena::ui {
 
-// Straight (not premultiplied) RGBA, each 0..1.
-struct Color {
-    float r = 1, g = 1, b = 1, a = 1;
-
-    static constexpr Color White() { return {1, 1, 1, 1}; }
-    static constexpr Color Black() { return {0, 0, 0, 1}; }
-    static constexpr Color Clear() { return {0, 0, 0, 0}; }
-    // From 0xRRGGBB and an alpha 0..1.
-    static constexpr Color Hex(uint32_t rgb, float alpha = 1) {
-        return {static_cast<float>((rgb >> 16) & 0xff) / 255.0f,
-                static_cast<float>((rgb >> 8) & 0xff) / 255.0f,
-                static_cast<float>(rgb & 0xff) / 255.0f, alpha};
-    }
-    static constexpr Color FromVec4(Vec4 v) { return {v.x, v.y, v.z, v.w}; }
-    constexpr Vec4 ToVec4() const { return {r, g, b, a}; }
-
-    constexpr Color WithAlpha(float alpha) const { return {r, g, b, alpha}; }
-    constexpr Color operator*(const Color& o) const { return {r * o.r, g * o.g, b * o.b, a * o.a}; }
-    constexpr bool operator==(const Color&) const = default;
-    // Bytes r, g, b, a from low to high, as UiVertex holds them.
-    uint32_t Packed() const;
-};
+using arena::Color;
 
 // Axis-aligned rectangle; in screen space origin top-left, y down.
 struct Rect {
