@@ -161,6 +161,40 @@ test('a tap on the button is received', async () => {
     }
 });
 
+test('two fingers at once: steering with the joystick while tapping the button', async () => {
+    const { context, page, errors, cdp } = await h.openPhonePage(browser, server.url + '?autodrive=0');
+    try {
+        await h.waitForFrames(page, 5);
+        await page.waitForFunction(() => window.arenaTest.buttonReady === 1, null, { timeout: 15000 });
+        const { buttonX, buttonY, clicks } = await h.hook(page);
+        const stick = { x: h.PHONE.width * 0.3, y: h.PHONE.height * 0.8, id: 1 };
+        const button = { x: buttonX, y: buttonY, id: 2 };
+        const touches = (...points) => points.map((p) => ({ ...p, radiusX: 4, radiusY: 4, force: 1 }));
+        // touchStart and touchMove list every finger down; touchEnd lists the ones that lift.
+        const send = (type, ...points) =>
+            cdp.send('Input.dispatchTouchEvent', { type, touchPoints: touches(...points) });
+        await send('touchStart', stick);
+        for (let i = 1; i <= 6; ++i) {
+            await send('touchMove', { ...stick, y: stick.y - 15 * i });
+            await h.waitMoreFrames(page, 1);
+        }
+        const held = { ...stick, y: stick.y - 90 };
+        const start = await h.hook(page);
+        await send('touchStart', held, button);
+        await h.waitMoreFrames(page, 3);
+        await send('touchEnd', button);  // the button's finger lifts, the stick's stays
+        await h.waitMoreFrames(page, 40);
+        const during = await h.hook(page);
+        await send('touchEnd', held);
+        assert.equal(during.clicks, clicks + 1, 'the button took its finger');
+        assert.equal(during.touches, 1, 'the stick still holds its finger');
+        assert.ok(h.distance(start, during) > 1, 'the car kept driving on the other finger');
+        assert.deepEqual(errors, [], 'console errors');
+    } finally {
+        await context.close();
+    }
+});
+
 test('the name field is edited through a real HTML input', async () => {
     const { context, page, errors } = await h.openPhonePage(browser,
         server.url + '?autodrive=0&field=1');

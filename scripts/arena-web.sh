@@ -1,5 +1,5 @@
-# The browser build's commands for ./arena (sourced by it): `serve` and the browser tests that
-# `./arena test` runs through run_e2e. Uses log, die, install_packages, JOBS and ROOT from ./arena.
+# The browser build's commands for ./arena (sourced by it): `serve`, `e2e` and the browser tests
+# that `./arena test` runs through run_e2e. Uses log, die, install_packages, JOBS and ROOT from ./arena.
 
 WEB_SITE="$ROOT/build/web/site"
 
@@ -46,4 +46,10 @@ run_e2e() {
         (cd "$ROOT/e2e" && PLAYWRIGHT_SKIP_BROWSER_DOWNLOAD=1 npm ci --no-audit --no-fund)
     fi
     (cd "$ROOT/e2e" && node --test --test-concurrency=1)
+}
+
+# ./arena e2e: the browser tests alone (./arena test runs them after the unit tests).
+cmd_e2e() {
+    [ $# -eq 0 ] || die "e2e takes no options"
+    run_e2e
 }

@@ -166,6 +166,11 @@ void Frame(void* arg) {
         }
         figures.Set(Figure::ButtonReady, button->Interactable() ? 1 : 0);
     }
+    double down = 0;
+    for (const arena::input::Touch& t : app.input->Touches()) {
+        down += t.IsDown() ? 1 : 0;
+    }
+    figures.Set(Figure::Touches, down);
     const arena::render::RenderStats& stats = app.renderer->Stats();
     figures.Set(Figure::DrawnInstances, stats.meshInstances);
     figures.Set(Figure::CulledInstances, stats.culledInstances);

@@ -43,6 +43,7 @@ enum class Figure {
     CarX,  // the player's car, world position
     CarY,
     CarZ,
+    Touches,  // fingers (and the mouse button) down this frame
     Clicks,   // clicks received by the scene's button
     ButtonX,  // centre of that button, CSS pixels from the canvas's top-left corner
     ButtonY,
@@ -83,6 +84,8 @@ constexpr std::string_view FigureName(Figure figure) {
             return "carY";
         case Figure::CarZ:
             return "carZ";
+        case Figure::Touches:
+            return "touches";
         case Figure::Clicks:
             return "clicks";
         case Figure::ButtonX:
