@@ -121,6 +121,25 @@ test('the loop pauses while the page is hidden and resumes when shown', async ()
     }
 });
 
+test('after the GPU context is lost and given back, the page starts over', async () => {
+    const { context, page, errors } = await h.openPhonePage(browser, server.url);
+    try {
+        await h.waitForFrames(page, 5);
+        const reloaded = page.waitForEvent('load');
+        await page.evaluate(() => {
+            const lose = document.getElementById('canvas').getContext('webgl2')
+                .getExtension('WEBGL_lose_context');
+            lose.loseContext();
+            setTimeout(() => lose.restoreContext(), 200);
+        });
+        await reloaded;
+        await h.waitForFrames(page, 5);
+        assert.deepEqual(errors, [], 'console errors');
+    } finally {
+        await context.close();
+    }
+});
+
 test('a touch drag on the joystick drives the car', async () => {
     // The car stands still until steered.
     const { context, page, errors, cdp } = await h.openPhonePage(browser, server.url + '?autodrive=0');

@@ -155,6 +155,11 @@
     }
     canvas.addEventListener('touchend', enterFullscreen, { once: true });
 
+    // Phones may take the GPU away from a page in the background. The game cannot rebuild its
+    // GPU state, so once the browser gives a context back, the page starts over.
+    canvas.addEventListener('webglcontextlost', (e) => e.preventDefault());
+    canvas.addEventListener('webglcontextrestored', () => location.reload());
+
     // No long-press menu, no pinch gestures on iOS.
     canvas.addEventListener('contextmenu', (e) => e.preventDefault());
     document.addEventListener('gesturestart', (e) => e.preventDefault());
