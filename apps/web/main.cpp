@@ -15,7 +15,6 @@
 #include <charconv>
 #include <memory>
 #include <string_view>
-#include <vector>
 
 #include "content/smoke_scene.h"
 #include "page.h"
@@ -94,7 +93,7 @@ struct App {
     arena::Ref<arena::content::SmokeDriver> car;
     arena::Ref<arena::ui::Button> button;
     bool nameField = false;
-    std::vector<arena::rx::Subscription> subscriptions;
+    arena::rx::Subscription sceneLoads;
     double lastFrameMs = 0;
     bool paused = false;
 };
@@ -109,11 +108,10 @@ void AddNameField(App& app) {
     object.AddComponent<arena::ui::RectTransform>(arena::ui::RectDef::At({0.5f, 0.5f}, {600, 110}));
     auto& field = object.AddComponent<arena::ui::InputField>(
         arena::ui::InputFieldDef{.placeholder = "Your name", .characterLimit = 12});
-    app.subscriptions.push_back(field.ObserveEndEdit() |
-                                arena::rx::Subscribe([&app](const std::string& text) {
-                                    app.figures.Add(Figure::FieldEdits, 1);
-                                    app.figures.Set(Figure::FieldText, CodePoints(text));
-                                }));
+    (field.ObserveEndEdit() | arena::rx::Subscribe([&app](const std::string& text) {
+         app.figures.Add(Figure::FieldEdits, 1);
+         app.figures.Set(Figure::FieldText, CodePoints(text));
+     })).AddTo(object);
 }
 
 // After each scene load: the car the hook reports and the button whose clicks it counts.
@@ -127,9 +125,9 @@ void WatchScene(App& app) {
     auto* button = engine.FindFirstObjectOfType<arena::ui::Button>();
     app.button = arena::Ref<arena::ui::Button>(button);
     if (button != nullptr) {
-        app.subscriptions.push_back(button->ObserveClick() | arena::rx::Subscribe([&app](auto) {
-                                        app.figures.Add(Figure::Clicks, 1);
-                                    }));
+        (button->ObserveClick() | arena::rx::Subscribe([&app](arena::rx::Unit) {
+             app.figures.Add(Figure::Clicks, 1);
+         })).AddTo(button->GetGameObject());
     }
 }
 
@@ -261,9 +259,8 @@ int main(int argc, char** argv) {
     app.figures.Set(Figure::Gears, scene.gearCount);
     app.nameField = options.field == 1;
     arena::content::RegisterSmokeScene(*app.engine, scene);
-    app.subscriptions.push_back(
-        app.engine->ObserveSceneLoaded() |
-        arena::rx::Subscribe([](const arena::SceneLoaded&) { WatchScene(app); }));
+    app.sceneLoads = app.engine->ObserveSceneLoaded() |
+                     arena::rx::Subscribe([](const arena::SceneLoaded&) { WatchScene(app); });
     app.engine->LoadScene(arena::content::kSmokeSceneName);
 
     app.lastFrameMs = arena::web::NowMs();
