@@ -42,6 +42,7 @@ test('the page loads and draws a first frame that is not blank', async () => {
         assert.ok(state.sampleLumaMax - state.sampleLumaMin > 0.1, 'first frame has contrast');
         const loading = await page.$eval('#loading', (el) => el.classList.contains('done'));
         assert.ok(loading, 'loading screen hidden after the first frame');
+        figures.startMs = Math.round(state.mainMs);
         figures.firstFrameMs = Math.round(state.firstFrameMs);
     } finally {
         await context.close();

@@ -211,6 +211,7 @@ void OnVisibility(bool hidden, void* arg) {
 
 int main(int argc, char** argv) {
     static App app;
+    app.figures.Set(Figure::MainMs, arena::web::NowMs());
     app.figures.Set(Figure::FirstFrameMs, -1);
     app.figures.Install();
     const Options options = ParseOptions(argc, argv);

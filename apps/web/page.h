@@ -35,6 +35,7 @@ void ShowFailure(const char* message);
 // The numbers `window.arenaTest` reads, by name (FigureName). Written by the app only.
 enum class Figure {
     Frames,        // frames drawn
+    MainMs,        // navigation start to the start of main (bundle in, runtime up)
     FirstFrameMs,  // navigation start to the end of the first frame, -1 before it
     Paused,        // 1 while the page is hidden and the loop paused
     Width,         // drawing buffer, pixels
@@ -68,6 +69,8 @@ constexpr std::string_view FigureName(Figure figure) {
     switch (figure) {
         case Figure::Frames:
             return "frames";
+        case Figure::MainMs:
+            return "mainMs";
         case Figure::FirstFrameMs:
             return "firstFrameMs";
         case Figure::Paused:
