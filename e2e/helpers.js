@@ -30,6 +30,8 @@ function startServer() {
     return new Promise((resolve, reject) => {
         const server = spawn('python3', ['-u', '-m', 'http.server', '0', '--bind', '127.0.0.1',
             '--directory', SITE], { stdio: ['ignore', 'pipe', 'pipe'] });
+        // Never outlive the tests, even when they crash.
+        process.on('exit', () => server.kill());
         let output = '';
         const timer = setTimeout(() => {
             server.kill();
