@@ -161,7 +161,7 @@ void BuildSmokeScene(Scene& scene, const SmokeSceneDef& def) {
 
     // The player's car: physics sphere, body and vehicle on the root, the model below.
     const int model = std::min(std::max(def.playerModel, 0), CarModelCount() - 1);
-    const CarModelSpec& spec = CarModel(model);
+    const CarModelSpec& carShape = CarModel(model);
     GameObject& car = scene.CreateObject(kSmokeCarName);
     car.GetTransform().SetPosition({0, 0, -6});
     car.AddComponent<physics::SphereCollider>(
@@ -197,7 +197,7 @@ void BuildSmokeScene(Scene& scene, const SmokeSceneDef& def) {
         }
     }
     GameObject& trapFx = scene.CreateObject("TrapFx", &car.GetTransform());
-    trapFx.GetTransform().SetLocalPosition({0, 0.3f, -spec.length * 0.5f});
+    trapFx.GetTransform().SetLocalPosition({0, 0.3f, -carShape.length * 0.5f});
     trapFx.AddComponent<render::ParticleSystem>(TrapEffectParticles());
 
     GameObject& cam = scene.CreateObject("Camera");
