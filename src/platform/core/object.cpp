@@ -360,8 +360,13 @@ void GameObject::RefreshActivation(bool parentActive) {
     if (!now) {
         disableSignal_.OnNext(rx::Unit{});
     }
-    for (size_t i = 0; i < children_.size(); ++i) {
-        children_[i]->RefreshActivation(activeInHierarchy_);
+    // A child's disable or enable step may move children out of this list (a pooled child
+    // despawned goes under its pool object). Then the walk starts over: children already
+    // refreshed return at once, and none is skipped.
+    for (size_t i = 0; i < children_.size();) {
+        GameObject* child = children_[i].get();
+        child->RefreshActivation(activeInHierarchy_);
+        i = i < children_.size() && children_[i].get() == child ? i + 1 : 0;
     }
 }
 

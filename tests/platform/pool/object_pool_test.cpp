@@ -114,6 +114,32 @@ TEST_F(PoolTest, DespawnSignalsDisableInsideTheCallAndTwiceIsHarmless) {
     EXPECT_EQ(pool->IdleCount(trap), 1);
 }
 
+// Bullets spawned under a car go back to their pool when the car is switched off: each
+// despawn moves a child out of the car's list while the car's disable walk is under way.
+class DespawnOnDisable : public Component {
+protected:
+    void OnDisable() override { Despawn(GetGameObject()); }
+};
+
+TEST_F(PoolTest, ChildrenDespawningInTheirDisableStepsAreAllSwitchedOff) {
+    TemplateRef bullet =
+        std::make_shared<Template>(Template{.name = "bullet", .build = [](GameObject& root) {
+                                                root.AddComponent<DespawnOnDisable>();
+                                            }});
+    std::vector<GameObject*> out;
+    for (int i = 0; i < 4; ++i) {
+        out.push_back(&pool->Spawn(bullet, {}, Quat::Identity(), &holder->GetTransform()));
+    }
+    holder->SetActive(false);
+    for (GameObject* o : out) {
+        EXPECT_FALSE(o->ActiveInHierarchy());
+        EXPECT_EQ(o->GetTransform().Parent(), &pool->GetTransform());
+    }
+    EXPECT_EQ(pool->SpawnedCount(bullet), 0);
+    EXPECT_EQ(pool->IdleCount(bullet), 4);
+    EXPECT_EQ(holder->GetTransform().ChildCount(), 0u);
+}
+
 TEST_F(PoolTest, DespawnAllEmptiesOnePoolOrEveryPool) {
     engine.RegisterScene("Other",
                          [](Scene& s) { s.CreateObject("pool").AddComponent<ObjectPool>(); });
