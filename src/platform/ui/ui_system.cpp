@@ -362,7 +362,7 @@ void UiSystem::LayoutNode(GameObject& object, const Rect& parentUnits, Vec2 offs
         rt->screenRect_ = screen;
         rt->pixelsPerUnit_ = ppu;
     }
-    entries_.push_back({&object, rt, screen, ppu, t, target});
+    entries_.push_back({&object, object.Id(), rt, screen, ppu, t, target});
     Transform& tr = object.GetTransform();
     for (size_t i = 0; i < tr.ChildCount(); ++i) {
         LayoutNode(tr.Child(i).GetGameObject(), u, o, s, t, world, false);
@@ -371,9 +371,11 @@ void UiSystem::LayoutNode(GameObject& object, const Rect& parentUnits, Vec2 offs
 
 GameObject* UiSystem::HitTest(Vec2 screen) const {
     for (auto it = entries_.rbegin(); it != entries_.rend(); ++it) {
-        if (it->target && it->tint.a > 0 && it->screen.Contains(screen) &&
-            it->object->ActiveInHierarchy()) {
-            return it->object;
+        if (!it->target || it->tint.a <= 0 || !it->screen.Contains(screen)) {
+            continue;
+        }
+        if (GameObject* o = Live(*it); o != nullptr && o->ActiveInHierarchy()) {
+            return o;
         }
     }
     return nullptr;
@@ -503,7 +505,8 @@ void UiSystem::FinishEdit(uint32_t fieldId) {
 
 void UiSystem::BeginEditFromPlatform(uint32_t fieldId) {
     for (const Entry& e : entries_) {
-        if (auto* f = e.object->GetComponent<InputField>();
+        GameObject* o = Live(e);  // the platform calls between frames
+        if (auto* f = o != nullptr ? o->GetComponent<InputField>() : nullptr;
             f != nullptr && f->fieldId_ == fieldId) {
             f->BeginEdit();
             return;

@@ -86,7 +86,9 @@ public:
 
 private:
     struct Entry {
+        // Valid until the end of the frame of the layout; `id` tells whether it still is.
         GameObject* object;
+        ObjectId id;
         RectTransform* rect;  // may be null
         Rect screen;
         float pixelsPerUnit;
@@ -110,6 +112,10 @@ private:
     void Fill(TextureSource& textures);
     void FillIndicators(MeshBuilder& mesh);
     void PlaceFields();
+    // The entry's object, or nullptr once it is gone (calls from outside the frame step).
+    static GameObject* Live(const Entry& e) {
+        return ResolveObject(e.id) != nullptr ? e.object : nullptr;
+    }
     TextInputBackend& Backend();
     InputField* Editing() const;
 

@@ -111,5 +111,20 @@ TEST_F(InputFieldTest, APlatformBackendEditsThroughTheSink) {
     ui.SetTextInputBackend(nullptr);
 }
 
+// The platform reports focus between frames (a browser event), after the end of the frame
+// freed what was destroyed in it; the field's native input is still there until the next frame.
+TEST_F(InputFieldTest, BetweenFramesAFieldDestroyedInTheLastFrameIsLeftAlone) {
+    FakeBackend backend;
+    ui.SetTextInputBackend(&backend);
+    Step();
+    const uint32_t id = field.FieldId();
+    engine.Destroy(object);
+    Step();  // laid out once more, then freed at the end of the frame
+    ui.TextEdits().BeginEditFromPlatform(id);
+    EXPECT_TRUE(backend.begun.empty());
+    EXPECT_EQ(ui.HitTest({540, 960}), nullptr);
+    ui.SetTextInputBackend(nullptr);
+}
+
 }  // namespace
 }  // namespace arena::ui
