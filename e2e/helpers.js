@@ -16,6 +16,16 @@ const CHROMIUM = process.env.ARENA_CHROMIUM || '/usr/bin/chromium';
 // A phone in portrait: CSS pixels and density of a common mid-size handset.
 const PHONE = { width: 390, height: 844, deviceScaleFactor: 2 };
 
+// Limits for the waits. A CI machine with two cores and no GPU (SwiftShader) draws a frame of
+// the phone's screen in a few hundred milliseconds, and the first page load compiles the wasm:
+// every wait is for a condition, and its limit only says when to give up.
+const LIMITS = {
+    load: 120000,         // navigation, the bundle's download and the first frames
+    wait: 60000,          // any other page condition
+    perFrame: 1500,       // added per frame waited for
+    server: 30000,        // the static server's start
+};
+
 function requireSite() {
     for (const file of ['index.html', 'shell.js', 'game.js', 'game.wasm']) {
         if (!fs.existsSync(path.join(SITE, file))) {
@@ -36,7 +46,7 @@ function startServer() {
         const timer = setTimeout(() => {
             server.kill();
             reject(new Error('static server did not start: ' + output));
-        }, 10000);
+        }, LIMITS.server);
         server.stdout.on('data', (chunk) => {
             output += chunk;
             const match = /port (\d+)/.exec(output);
@@ -72,6 +82,8 @@ async function openPhonePage(browser, url) {
         isMobile: true,
         hasTouch: true,
     });
+    context.setDefaultTimeout(LIMITS.wait);
+    context.setDefaultNavigationTimeout(LIMITS.load);
     const page = await context.newPage();
     const errors = [];
     page.on('console', (message) => {
@@ -85,16 +97,31 @@ async function openPhonePage(browser, url) {
     return { context, page, errors, cdp };
 }
 
-// Resolves once the game drew `count` frames (the hook reports them).
-async function waitForFrames(page, count, timeout = 20000) {
+// Resolves once the game drew `count` frames (the hook reports them); the limit covers the
+// page's start and a slow frame for each one.
+async function waitForFrames(page, count) {
     await page.waitForFunction((n) => window.arenaTest && window.arenaTest.frames >= n, count,
-        { timeout, polling: 50 });
+        { timeout: LIMITS.load + count * LIMITS.perFrame, polling: 50 });
 }
 
 // Waits for `count` more frames than now.
 async function waitMoreFrames(page, count) {
     const now = await page.evaluate(() => window.arenaTest.frames);
-    await waitForFrames(page, now + count);
+    await page.waitForFunction((n) => window.arenaTest.frames >= n, now + count,
+        { timeout: LIMITS.wait + count * LIMITS.perFrame, polling: 50 });
+}
+
+// Waits until `predicate(arg)`, a function run in the page, holds.
+async function waitForHook(page, predicate, arg) {
+    await page.waitForFunction(predicate, arg, { timeout: LIMITS.wait, polling: 50 });
+}
+
+// Waits for `count` of the browser's animation frames, whether or not the game draws in them.
+function waitBrowserFrames(page, count) {
+    return page.evaluate((n) => new Promise((resolve) => {
+        const tick = () => (--n <= 0 ? resolve() : requestAnimationFrame(tick));
+        requestAnimationFrame(tick);
+    }), count);
 }
 
 // Distance on the ground (x, z) between two hook readings of the car.
@@ -140,6 +167,6 @@ function outputPath(name) {
 }
 
 module.exports = {
-    PHONE, SITE, requireSite, startServer, launchBrowser, openPhonePage, waitForFrames,
-    waitMoreFrames, hook, distance, touchDrag, bundleSizes, outputPath,
+    PHONE, LIMITS, SITE, requireSite, startServer, launchBrowser, openPhonePage, waitForFrames,
+    waitMoreFrames, waitForHook, waitBrowserFrames, hook, distance, touchDrag, bundleSizes, outputPath,
 };

@@ -2,10 +2,13 @@
 // while hidden, a screenshot under build/e2e, and the figures the build is judged by.
 'use strict';
 
-const { test, before, after } = require('node:test');
+const { test: nodeTest, before, after } = require('node:test');
 const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const h = require('./helpers');
+
+// A test that hangs fails after this long, rather than holding up the run.
+const test = (name, fn) => nodeTest(name, { timeout: 10 * 60 * 1000 }, fn);
 
 let server;
 let browser;
@@ -54,7 +57,20 @@ test('the loading bar follows the download', async () => {
         viewport: { width: h.PHONE.width, height: h.PHONE.height }, isMobile: true, hasTouch: true,
     });
     try {
+        context.setDefaultTimeout(h.LIMITS.wait);
+        context.setDefaultNavigationTimeout(h.LIMITS.load);
         const page = await context.newPage();
+        // Every value the bar shows, recorded in the page as it changes.
+        await page.addInitScript(() => {
+            window.arenaProgress = [];
+            new MutationObserver((records) => {
+                for (const r of records) {
+                    if (r.target.id === 'loading') {
+                        window.arenaProgress.push(Number(r.target.getAttribute('aria-valuenow') || 0));
+                    }
+                }
+            }).observe(document, { subtree: true, attributes: true, attributeFilter: ['aria-valuenow'] });
+        });
         const cdp = await context.newCDPSession(page);
         // About 1 MB/s, so the bundle takes a couple of seconds.
         await cdp.send('Network.enable');
@@ -62,11 +78,9 @@ test('the loading bar follows the download', async () => {
             offline: false, latency: 20, downloadThroughput: 1024 * 1024, uploadThroughput: 1024 * 1024,
         });
         await page.goto(server.url);
-        const seen = [];
-        while (!(await page.$eval('#loading', (el) => el.classList.contains('done')))) {
-            seen.push(Number(await page.$eval('#loading', (el) => el.getAttribute('aria-valuenow') || 0)));
-            await page.waitForTimeout(100);
-        }
+        await page.waitForFunction(() => document.getElementById('loading').classList.contains('done'),
+            null, { timeout: h.LIMITS.load, polling: 100 });
+        const seen = await page.evaluate(() => window.arenaProgress);
         assert.ok(seen.some((v) => v > 0 && v < 100), `progress seen: ${seen.join(' ')}`);
         assert.deepEqual(seen, [...seen].sort((a, b) => a - b), 'progress never goes back');
     } finally {
@@ -111,11 +125,13 @@ test('the loop pauses while the page is hidden and resumes when shown', async ()
         await setHidden(true);
         const hiddenAt = await h.hook(page);
         assert.equal(hiddenAt.paused, 1);
-        await page.waitForTimeout(500);
+        // The browser keeps animating (the page is only marked hidden): the game would have
+        // drawn in these frames had it not paused.
+        await h.waitBrowserFrames(page, 10);
         assert.equal((await h.hook(page)).frames, hiddenAt.frames, 'no frames while hidden');
         await setHidden(false);
-        await h.waitForFrames(page, hiddenAt.frames + 5);
         assert.equal((await h.hook(page)).paused, 0);
+        await h.waitMoreFrames(page, 5);
         assert.deepEqual(errors, [], 'console errors');
     } finally {
         await context.close();
@@ -126,7 +142,7 @@ test('after the GPU context is lost and given back, the page starts over', async
     const { context, page, errors } = await h.openPhonePage(browser, server.url);
     try {
         await h.waitForFrames(page, 5);
-        const reloaded = page.waitForEvent('load');
+        const reloaded = page.waitForEvent('load', { timeout: h.LIMITS.load });
         await page.evaluate(() => {
             const lose = document.getElementById('canvas').getContext('webgl2')
                 .getExtension('WEBGL_lose_context');
@@ -156,8 +172,8 @@ test('a touch drag on the joystick drives the car', async () => {
         const after = await h.hook(page);
         const moved = h.distance(still, after);
         assert.ok(moved > 1, `the car moved ${moved.toFixed(2)} m`);
-        assert.equal(await page.evaluate(() => !!document.fullscreenElement), true,
-            'the first tap entered full screen');
+        // The request made on the first touchend settles asynchronously.
+        await h.waitForHook(page, () => !!document.fullscreenElement);
         assert.deepEqual(errors, [], 'console errors');
     } finally {
         await context.close();
@@ -168,13 +184,14 @@ test('a tap on the button is received', async () => {
     const { context, page, errors } = await h.openPhonePage(browser, server.url + '?autodrive=0');
     try {
         await h.waitForFrames(page, 5);
-        await page.waitForFunction(() => window.arenaTest.buttonReady === 1, null, { timeout: 15000 });
+        await h.waitForHook(page, () => window.arenaTest.buttonReady === 1);
         const { buttonX, buttonY, clicks } = await h.hook(page);
         assert.ok(buttonX > 0 && buttonX < h.PHONE.width && buttonY > 0 && buttonY < h.PHONE.height,
             `button on screen at ${buttonX}, ${buttonY}`);
         await page.touchscreen.tap(buttonX, buttonY);
+        await h.waitForHook(page, (n) => window.arenaTest.clicks >= n, clicks + 1);
         await h.waitMoreFrames(page, 5);
-        assert.equal((await h.hook(page)).clicks, clicks + 1);
+        assert.equal((await h.hook(page)).clicks, clicks + 1, 'one tap, one click');
         assert.deepEqual(errors, [], 'console errors');
     } finally {
         await context.close();
@@ -185,7 +202,7 @@ test('two fingers at once: steering with the joystick while tapping the button',
     const { context, page, errors, cdp } = await h.openPhonePage(browser, server.url + '?autodrive=0');
     try {
         await h.waitForFrames(page, 5);
-        await page.waitForFunction(() => window.arenaTest.buttonReady === 1, null, { timeout: 15000 });
+        await h.waitForHook(page, () => window.arenaTest.buttonReady === 1);
         const { buttonX, buttonY, clicks } = await h.hook(page);
         const stick = { x: h.PHONE.width * 0.3, y: h.PHONE.height * 0.8, id: 1 };
         const button = { x: buttonX, y: buttonY, id: 2 };
@@ -228,11 +245,11 @@ test('the name field is edited through a real HTML input', async () => {
         });
         assert.equal(box.opacity, '0');
         await page.touchscreen.tap(box.x, box.y);
-        await h.waitMoreFrames(page, 3);
-        assert.equal(await page.evaluate(() => document.activeElement.className), 'arena-text editing');
+        await h.waitForHook(page, () => document.activeElement.className === 'arena-text editing');
         await page.keyboard.type('Zoë Räcer');
         await page.keyboard.press('Backspace');
         await page.keyboard.press('Enter');
+        await h.waitForHook(page, () => window.arenaTest.fieldEdits >= 1);
         await h.waitMoreFrames(page, 3);
         const state = await h.hook(page);
         assert.equal(state.fieldEdits, 1, 'one end-of-edit event');
@@ -253,6 +270,8 @@ test('screenshots of the running game in portrait and landscape are saved under 
         assert.ok(fs.statSync(portrait).size > 1000, 'portrait screenshot written');
         // Turning the phone: the drawing buffer follows the new box at the same density.
         await page.setViewportSize({ width: h.PHONE.height, height: h.PHONE.width });
+        await h.waitForHook(page, (w) => window.arenaTest.width === w,
+            h.PHONE.height * h.PHONE.deviceScaleFactor);
         await h.waitMoreFrames(page, 30);
         const state = await h.hook(page);
         assert.equal(state.width, h.PHONE.height * h.PHONE.deviceScaleFactor);
@@ -272,12 +291,16 @@ test('screenshots of the running game in portrait and landscape are saved under 
 async function measureFrames(query, seconds) {
     const { context, page, errors } = await h.openPhonePage(browser, server.url + query);
     try {
-        await h.waitForFrames(page, 60, 60000);
+        await h.waitForFrames(page, 60);
         const read = () => page.evaluate(() => ({
             now: performance.now(), frames: window.arenaTest.frames, cpu: window.arenaTest.frameCpuMs,
         }));
         const a = await read();
-        await page.waitForTimeout(seconds * 1000);
+        // At least `seconds` of wall time and 30 frames, however slow the machine draws.
+        await page.waitForFunction(({ frames, until }) =>
+            window.arenaTest.frames >= frames && performance.now() >= until,
+        { frames: a.frames + 30, until: a.now + seconds * 1000 },
+        { timeout: h.LIMITS.wait + 30 * h.LIMITS.perFrame + seconds * 1000, polling: 50 });
         const b = await read();
         assert.deepEqual(errors, [], 'console errors');
         const frames = b.frames - a.frames;
