@@ -313,6 +313,8 @@ void Engine::ProcessSceneRequests() {
             while (!scenes_.empty()) {
                 destroyScene(scenes_.back().get());
             }
+            // The old scenes are freed before the new one is built.
+            FreeGraveyard();
         }
         scenes_.push_back(std::make_unique<Scene>(*this, load.name));
         Scene* scene = scenes_.back().get();

@@ -59,7 +59,7 @@ void LifetimeScope::EnsureBuilt() {
     building_ = false;
 }
 
-void LifetimeScope::OnDestroy() {
+LifetimeScope::~LifetimeScope() {
     if (container_ != nullptr) {
         container_->Dispose();
     }

@@ -5,7 +5,9 @@
 // A scope builds its container in its creation step, which runs before every other creation
 // step of the same batch (scene load or instantiation), so registered scene components are
 // injected before their own creation steps run. The container, and every singleton it made,
-// is disposed when the scope's object is destroyed. A root scope also provides the Engine.
+// is disposed when the scope's object is destroyed, once it is removed at the end of the
+// frame: the destruction steps of everything destroyed with it (its children, the rest of
+// its scene) still find the services they were given. A root scope also provides the Engine.
 //
 // A game scope derives LifetimeScope and overrides Configure:
 //
@@ -45,6 +47,7 @@ public:
     static constexpr int kCreationPriority = 1 << 30;
 
     LifetimeScope() { SetCreationPriority(kCreationPriority); }
+    ~LifetimeScope() override;
 
     // The parent scope is this one (must outlive this scope's build). Call before creation.
     void SetParent(LifetimeScope* parent);
@@ -62,7 +65,6 @@ protected:
     virtual void Configure(ContainerBuilder& builder) = 0;
 
     void OnCreate() final { EnsureBuilt(); }
-    void OnDestroy() final;
 
 private:
     using ParentFinder = LifetimeScope* (*)(const Engine&);

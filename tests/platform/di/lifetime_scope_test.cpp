@@ -26,6 +26,7 @@ struct GameStateStub {
         Record("make:state");
     }
     ~GameStateStub() { Record("~state"); }
+    int uses = 0;
 };
 
 struct Boot : IStartable {
@@ -172,6 +173,47 @@ TEST_F(ScopeTest, DestroyingTheScopeObjectDisposesItsSingletonsAtTheEndOfTheFram
     engine.Step(0.016);
     EXPECT_EQ(log, (Log{"~state"}));
     EXPECT_EQ(Find<AppScope>(), nullptr);
+}
+
+// Uses the state it was given in its destruction step.
+template <int N>
+class StateUser : public Component {
+public:
+    void Inject(const Container& c) { state = &c.Resolve<GameStateStub>(); }
+    GameStateStub* state = nullptr;
+
+protected:
+    void OnDestroy() override {
+        state->uses += 1;
+        Record("destroy:user");
+    }
+};
+
+class UserScope : public LifetimeScope {
+protected:
+    void Configure(ContainerBuilder& b) override {
+        b.RegisterSingleton<GameStateStub>();
+        b.RegisterComponentInHierarchy<StateUser<0>>();
+        b.RegisterComponentInHierarchy<StateUser<1>>();
+    }
+};
+
+TEST_F(ScopeTest, ObjectsDestroyedWithTheScopeStillReachItsServicesInTheirDestructionSteps) {
+    // One user under the scope's object, one a root of the scene; the scene goes at once.
+    engine.RegisterScene("Users", [](Scene& s) {
+        s.CreateObject("user").AddComponent<StateUser<0>>();
+        GameObject& scope = s.CreateObject("scope");
+        scope.AddComponent<UserScope>();
+        s.CreateObject("child", &scope.GetTransform()).AddComponent<StateUser<1>>();
+    });
+    engine.LoadScene("Users");
+    engine.Step(0.016);
+    ASSERT_NE(Find<StateUser<0>>()->state, nullptr);
+    ASSERT_EQ(Find<StateUser<0>>()->state, Find<StateUser<1>>()->state);
+    log.clear();
+    engine.UnloadScene("Users");
+    engine.Step(0.016);
+    EXPECT_EQ(log, (Log{"destroy:user", "destroy:user", "~state"}));
 }
 
 // Scopes linked by pointer in one scene, the child made first.
