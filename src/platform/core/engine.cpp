@@ -92,6 +92,8 @@ Scene* Engine::ActiveScene() const {
 
 GameObject& Engine::MakeObject(std::string name, Scene* scene, Transform* parent) {
     if (parent != nullptr) {
+        ARENA_ASSERT(!parent->GetGameObject().removed_,
+                     "cannot make an object under one that is being destroyed");
         scene = parent->GetGameObject().scene_;
     }
     if (scene == nullptr) {
@@ -432,18 +434,23 @@ void Engine::DisposeTree(GameObject& o) {
     }
 }
 
+void Engine::MarkRemoved(GameObject& o) {
+    o.destroying_ = true;
+    o.removed_ = true;
+    for (const auto& child : o.children_) {
+        MarkRemoved(*child);
+    }
+}
+
 void Engine::DestroyNow(GameObject& o) {
     if (o.removed_) {
         return;
     }
-    o.destroying_ = true;
+    // From here the whole tree is on its way out: it cannot come back on, be moved, or take
+    // new children or components, and its children report that they are being destroyed.
+    MarkRemoved(o);
     // Disable first: the object and its active children run their disable steps.
-    if (o.activeInHierarchy_) {
-        bool self = o.activeSelf_;
-        o.activeSelf_ = false;
-        o.RefreshActivation(false);
-        o.activeSelf_ = self;
-    }
+    o.RefreshActivation(false);
     DisposeTree(o);
     listsDirty_ = true;
 
