@@ -193,6 +193,7 @@ private:
     void RunLateSteps();
     void DestroyPending();
     void DestroyNow(GameObject& o);
+    void MarkRemoved(GameObject& o);
     void CompactLists();
     void FreeGraveyard();
     void DisposeTree(GameObject& o);

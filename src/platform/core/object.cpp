@@ -259,6 +259,9 @@ void Transform::SetParent(Transform* parent, bool keepWorld) {
     }
     ARENA_ASSERT(parent == nullptr || !parent->IsChildOf(*this),
                  "cannot parent an object under itself or its own descendant");
+    ARENA_ASSERT(!self.removed_, "cannot move an object that is being destroyed");
+    ARENA_ASSERT(newParent == nullptr || !newParent->removed_,
+                 "cannot parent an object under one that is being destroyed");
     Vec3 worldPos = Position();
     Quat worldRot = Rotation();
     Vec3 worldScale = LossyScale();
@@ -349,7 +352,7 @@ void GameObject::SetActive(bool active) {
 }
 
 void GameObject::RefreshActivation(bool parentActive) {
-    bool now = parentActive && activeSelf_;
+    bool now = parentActive && activeSelf_ && !removed_;
     if (now == activeInHierarchy_) {
         return;
     }
@@ -371,6 +374,7 @@ void GameObject::RefreshActivation(bool parentActive) {
 }
 
 void GameObject::AttachComponent(std::unique_ptr<Component> c) {
+    ARENA_ASSERT(!removed_, "cannot add a component to an object that is being destroyed");
     c->owner_ = this;
     Component& ref = *c;
     components_.push_back(std::move(c));

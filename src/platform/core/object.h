@@ -200,7 +200,8 @@ public:
     Engine& GetEngine() const { return engine_; }
     Scene* GetScene() const { return scene_; }
     ObjectId Id() const { return id_; }
-    // True from the call to Destroy until the object is removed at the end of the frame.
+    // True from the call to Destroy until the object is removed at the end of the frame; for
+    // the children of a destroyed object, from the moment the end-of-frame removal begins.
     bool IsDestroying() const { return destroying_; }
 
     // Adds a component built from `args`. Inside a creation batch (instantiation, scene load)
