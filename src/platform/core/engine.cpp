@@ -26,6 +26,9 @@ Engine::~Engine() {
             DestroyNow(*scene.roots_.back());
         }
         FreeGraveyard();
+        if (activeScene_ == &scene) {
+            activeScene_ = nullptr;
+        }
         scenes_.pop_back();
     }
     systemsByType_.clear();
@@ -296,6 +299,10 @@ void Engine::ProcessSceneRequests() {
     pendingUnloads_.clear();
 
     auto destroyScene = [&](Scene* scene) {
+        // Gone for lookups and unload requests from here on: a request made by its own
+        // objects on their way out must not outlive the scene.
+        scene->unloading_ = true;
+        std::erase(pendingUnloads_, scene);
         while (!scene->roots_.empty()) {
             DestroyNow(*scene->roots_.back());
         }
