@@ -89,6 +89,9 @@ void Container::Run(Scene* scene) {
             Provide(r);
         }
     }
+}
+
+void Container::StartEntryPoints() {
     for (std::type_index type : order_) {
         detail::Registration& r = registrations_.at(type);
         if (r.kind == detail::Kind::EntryPoint) {
@@ -113,6 +116,13 @@ void Container::Dispose() {
 }
 
 std::shared_ptr<Container> ContainerBuilder::Build(const std::shared_ptr<Container>& parent) {
+    std::shared_ptr<Container> c = BuildUnstarted(parent);
+    c->StartEntryPoints();
+    return c;
+}
+
+std::shared_ptr<Container> ContainerBuilder::BuildUnstarted(
+    const std::shared_ptr<Container>& parent) {
     ARENA_ASSERT(!built_, "di: ContainerBuilder::Build called twice");
     built_ = true;
     std::shared_ptr<Container> c(container_.release());

@@ -141,13 +141,17 @@ public:
 
 private:
     friend class ContainerBuilder;
+    friend class LifetimeScope;
     Container() = default;
 
     // The service from this container or a parent; nullptr when none registered it.
     void* Lookup(std::type_index type) const;
     [[noreturn]] static void Missing(std::string_view typeName);
     void* Provide(detail::Registration& r) const;
+    // Locates and injects the scene components, then makes the entry points.
     void Run(Scene* scene);
+    // Starts the entry points, in registration order.
+    void StartEntryPoints();
 
     mutable std::unordered_map<std::type_index, detail::Registration> registrations_;
     std::vector<std::type_index> order_;  // registration order
@@ -191,6 +195,11 @@ public:
     std::shared_ptr<Container> Build(const std::shared_ptr<Container>& parent = nullptr);
 
 private:
+    friend class LifetimeScope;
+
+    // Build without starting the entry points: a scope holds its container before they start.
+    std::shared_ptr<Container> BuildUnstarted(const std::shared_ptr<Container>& parent);
+
     template <class T>
     detail::Registration& Add(detail::Kind kind);
     template <class T>

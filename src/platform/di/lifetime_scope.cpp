@@ -55,8 +55,10 @@ void LifetimeScope::EnsureBuilt() {
         builder.RegisterInstance<Engine>(GetEngine());
     }
     Configure(builder);
-    container_ = builder.Build(parentContainer);
+    container_ = builder.BuildUnstarted(parentContainer);
     building_ = false;
+    // Started once the scope holds its container: what they make may already look it up.
+    container_->StartEntryPoints();
 }
 
 LifetimeScope::~LifetimeScope() {

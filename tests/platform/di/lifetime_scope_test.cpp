@@ -216,6 +216,43 @@ TEST_F(ScopeTest, ObjectsDestroyedWithTheScopeStillReachItsServicesInTheirDestru
     EXPECT_EQ(log, (Log{"destroy:user", "destroy:user", "~state"}));
 }
 
+// An entry point that makes an object whose creation step looks its scope's container up.
+class BootScope : public LifetimeScope {
+protected:
+    void Configure(ContainerBuilder& b) override;
+};
+
+class FindsBootContainer : public Component {
+public:
+    GameStateStub* state = nullptr;
+
+protected:
+    void OnCreate() override {
+        state = &FindContainer<BootScope>(GetEngine()).Resolve<GameStateStub>();
+    }
+};
+
+struct MakesFinder : IStartable {
+    explicit MakesFinder(const Container& c) : engine(c.Resolve<Engine>()) {}
+    void Start() override { engine.CreateObject("finder").AddComponent<FindsBootContainer>(); }
+    Engine& engine;
+};
+
+void BootScope::Configure(ContainerBuilder& b) {
+    b.RegisterSingleton<GameStateStub>();
+    b.RegisterEntryPoint<MakesFinder>();
+}
+
+TEST_F(ScopeTest, EntryPointsStartOnceTheScopeHoldsItsContainer) {
+    engine.RegisterScene("Boot",
+                         [](Scene& s) { s.CreateObject("scope").AddComponent<BootScope>(); });
+    engine.LoadScene("Boot");
+    engine.Step(0.016);
+    FindsBootContainer* finder = Find<FindsBootContainer>();
+    ASSERT_NE(finder, nullptr);
+    EXPECT_EQ(finder->state, &Find<BootScope>()->GetContainer().Resolve<GameStateStub>());
+}
+
 // Scopes linked by pointer in one scene, the child made first.
 class InnerScope : public LifetimeScope {
 protected:
