@@ -66,10 +66,12 @@ test('the loading bar follows the download', async () => {
             new MutationObserver((records) => {
                 for (const r of records) {
                     if (r.target.id === 'loading') {
-                        window.arenaProgress.push(Number(r.target.getAttribute('aria-valuenow') || 0));
+                        const value = r.target.getAttribute('aria-valuenow') || 0;
+                        window.arenaProgress.push(Number(value));
                     }
                 }
-            }).observe(document, { subtree: true, attributes: true, attributeFilter: ['aria-valuenow'] });
+            }).observe(document,
+                { subtree: true, attributes: true, attributeFilter: ['aria-valuenow'] });
         });
         const cdp = await context.newCDPSession(page);
         // About 1 MB/s, so the bundle takes a couple of seconds.
@@ -78,7 +80,8 @@ test('the loading bar follows the download', async () => {
             offline: false, latency: 20, downloadThroughput: 1024 * 1024, uploadThroughput: 1024 * 1024,
         });
         await page.goto(server.url);
-        await page.waitForFunction(() => document.getElementById('loading').classList.contains('done'),
+        await page.waitForFunction(
+            () => document.getElementById('loading').classList.contains('done'),
             null, { timeout: h.LIMITS.load, polling: 100 });
         const seen = await page.evaluate(() => window.arenaProgress);
         assert.ok(seen.some((v) => v > 0 && v < 100), `progress seen: ${seen.join(' ')}`);
