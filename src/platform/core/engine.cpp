@@ -273,6 +273,8 @@ void Engine::Step(double realDelta) {
     RunStarts();
     physicsAccumulator_ += scaled;
     RunPhysicsSteps();
+    // What the last physics step made or switched on starts before its first frame step.
+    RunStarts();
     RunFrameSteps();
     RunLateSteps();
     for (size_t i = 0; i < systems_.size(); ++i) {

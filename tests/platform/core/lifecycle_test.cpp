@@ -218,6 +218,35 @@ TEST_F(CoreTest, ComponentMadeDuringFrameStartsNextFrame) {
     EXPECT_EQ(spawner.made->frameCount, 1);
 }
 
+// Made in the last physics step of a frame: there is no next physics step to start it before,
+// so it starts before the frame steps and runs its first frame step in that same frame.
+TEST_F(CoreTest, ComponentMadeInAPhysicsStepStartsBeforeTheFrameSteps) {
+    class Spawner : public Component {
+    public:
+        explicit Spawner(Log& log) : log_(log) {}
+        Recorder* made = nullptr;
+
+    protected:
+        void OnPhysicsStep() override {
+            if (made == nullptr) {
+                made = &GetEngine().CreateObject("late").AddComponent<Recorder>(log_, "late");
+            }
+        }
+
+    private:
+        Log& log_;
+    };
+    auto& spawner = engine.CreateObject("s").AddComponent<Spawner>(log);
+    engine.Step(0.02);  // exactly one physics step
+    ASSERT_NE(spawner.made, nullptr);
+    EXPECT_TRUE(spawner.made->HasStarted());
+    EXPECT_EQ(spawner.made->frameCount, 1);
+    EXPECT_EQ(spawner.made->physicsCount, 0);
+    engine.Step(0.02);
+    EXPECT_EQ(spawner.made->frameCount, 2);
+    EXPECT_EQ(spawner.made->physicsCount, 1);
+}
+
 TEST_F(CoreTest, LookupsFindChildrenParentsTypesAndTags) {
     GameObject& root = engine.CreateObject("root");
     GameObject& mid = engine.CreateObject("mid", &root.GetTransform());
