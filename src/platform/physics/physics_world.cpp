@@ -513,6 +513,17 @@ void PhysicsWorld::MoveBodies(float dt) {
     if (moving_.empty()) {
         return;
     }
+    // A body pushed by others moves at most as far as the fastest of them in this step, and
+    // no sphere may be pushed more than half the smallest radius in one sub-step.
+    float maxTravel = 0;
+    float minRadius = 0;
+    for (const Moving& m : moving_) {
+        if (m.minRadius > 0) {
+            maxTravel = std::max(maxTravel, m.velocity.Length() * dt);
+            minRadius = minRadius > 0 ? std::min(minRadius, m.minRadius) : m.minRadius;
+        }
+    }
+
     // Candidate contacts of every solid sphere of a moving body, found once for the step.
     staticContacts_.clear();
     bodyContacts_.clear();
@@ -526,7 +537,7 @@ void PhysicsWorld::MoveBodies(float dt) {
         const SolidSphere& s = solidSpheres_[i];
         const Proxy& p = proxies_[s.slot];
         // A margin for pushes by other bodies that leave the swept bounds.
-        Bounds reach = Expanded(p.gridBounds, s.radius * 0.5f);
+        Bounds reach = Expanded(p.gridBounds, std::max(s.radius * 0.5f, maxTravel));
         ForEachCandidate(s.slot, reach, true, [&](uint32_t other) {
             const Proxy& q = proxies_[other];
             if (q.trigger || q.body == p.body) {
@@ -546,14 +557,11 @@ void PhysicsWorld::MoveBodies(float dt) {
         solidIndex_[s.slot] = -1;
     }
 
-    // Sub-steps short enough that no sphere moves more than half its radius in one.
+    // Sub-steps short enough that no sphere moves, or is pushed by a faster body, more than
+    // half the smallest radius in one.
     int substeps = 1;
-    for (const Moving& m : moving_) {
-        if (m.minRadius > 0) {
-            float travel = m.velocity.Length() * dt;
-            substeps =
-                std::max(substeps, static_cast<int>(std::ceil(travel / (0.5f * m.minRadius))));
-        }
+    if (minRadius > 0) {
+        substeps = static_cast<int>(std::ceil(maxTravel / (0.5f * minRadius)));
     }
     substeps = std::clamp(substeps, 1, std::max(1, settings_.maxSubsteps));
     const float h = dt / static_cast<float>(substeps);

@@ -106,6 +106,31 @@ TEST_F(PhysicsTest, BodyPushedByAnotherStaysOutOfTheWall) {
     EXPECT_LE(back.GetTransform().Position().x, 7.5f);
 }
 
+TEST_F(PhysicsTest, SmallBodyKnockedAtAThinWallByABigFastOneStaysOnItsSide) {
+    // The big body alone needs no sub-steps, but the push it gives the small one, half a
+    // unit short of the wall, carries that one further than its own radius allows.
+    for (float gap : {0.3f, 0.5f, 0.57f}) {
+        Engine e;
+        e.RequireSystem<PhysicsWorld>();
+        GameObject& wall = e.CreateObject("wall");
+        wall.GetTransform().SetPosition({10.05f, 0, 0});
+        wall.AddComponent<BoxCollider>(BoxColliderDef{.size = {0.1f, 4, 40}});
+        auto body = [&](Vec3 p, float r) -> Rigidbody& {
+            GameObject& o = e.CreateObject("body");
+            o.GetTransform().SetPosition(p);
+            o.AddComponent<SphereCollider>(SphereColliderDef{.radius = r});
+            return o.AddComponent<Rigidbody>();
+        };
+        Rigidbody& small = body({10 - 0.6f - gap, 0, 0}, 0.6f);
+        Rigidbody& big = body({10 - 0.6f - gap - 3.4f, 0, 0}, 2.1f);
+        for (int i = 0; i < 30; ++i) {
+            big.SetVelocity({40, 0, 0});
+            e.Step(kStep);
+            ASSERT_LE(small.Position().x, 10 - 0.6f + 1e-3f) << "gap " << gap << ", step " << i;
+        }
+    }
+}
+
 TEST_F(PhysicsTest, StaticSolidSphereIsAnObstacleButATriggerIsNot) {
     MakeSphere("rock", {5, 0, 0}, 1, false);
     MakeSphere("gear", {5, 0, 3}, 1, true);
