@@ -147,10 +147,13 @@ test('after the GPU context is lost and given back, the page starts over', async
         await h.waitForFrames(page, 5);
         const reloaded = page.waitForEvent('load', { timeout: h.LIMITS.load });
         await page.evaluate(() => {
-            const lose = document.getElementById('canvas').getContext('webgl2')
-                .getExtension('WEBGL_lose_context');
+            const canvas = document.getElementById('canvas');
+            const lose = canvas.getContext('webgl2').getExtension('WEBGL_lose_context');
+            // Given back once the loss has been handled (the page's listener comes first),
+            // however long the browser takes to report it.
+            const restore = () => setTimeout(() => lose.restoreContext());
+            canvas.addEventListener('webglcontextlost', restore, { once: true });
             lose.loseContext();
-            setTimeout(() => lose.restoreContext(), 200);
         });
         await reloaded;
         await h.waitForFrames(page, 5);
