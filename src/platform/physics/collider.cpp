@@ -60,6 +60,10 @@ Rigidbody* Collider::AttachedRigidbody() const {
 }
 
 void Collider::OnEnable() {
+    // The object's streams may have been asked for before this collider was added.
+    if (relay_ == nullptr) {
+        relay_ = GetComponent<detail::TriggerRelay>();
+    }
     GetEngine().RequireSystem<PhysicsWorld>().Register(*this);
 }
 

@@ -188,6 +188,16 @@ TEST_F(PhysicsTest, ObjectStreamsMergeTheObjectsCollidersAndCompleteOnDestroy) {
     EXPECT_EQ(log.completions, 2);
 }
 
+TEST_F(PhysicsTest, ObjectStreamsCarryCollidersAddedAfterThem) {
+    GameObject& target = engine.CreateObject("target");
+    TriggerLog log;
+    log.Watch(target);
+    target.AddComponent<SphereCollider>(SphereColliderDef{.radius = 1, .isTrigger = true});
+    MakeSphere("a", {0.5f, 0, 0}, 0.5f, false);
+    Step();
+    EXPECT_THAT(log.Take(), ElementsAre("enter target<-a"));
+}
+
 TEST_F(PhysicsTest, MovingBodyEntersAndLeavesAStaticTrigger) {
     GameObject& gear = MakeSphere("gear", {5, 0, 0}, 0.5f, true);
     GameObject& car = MakeBody("car", {0, 0, 0}, 1, {10, 0, 0});
