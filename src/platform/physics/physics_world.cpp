@@ -55,6 +55,7 @@ void PhysicsWorld::Register(Collider& c) {
     p.collider = &c;
     p.body = nullptr;
     p.transform = &c.GetTransform();
+    p.parent = p.transform->Parent();
     p.generation += 1;
     p.trigger = c.isTrigger_;
     p.sphere = c.shape_ == Collider::Shape::Sphere;
@@ -276,7 +277,15 @@ void PhysicsWorld::SyncShapes() {
             __builtin_prefetch(proxies_[i + 8].transform);
         }
         Proxy& p = proxies_[i];
-        if (p.collider != nullptr && ReadShape(p)) {
+        if (p.collider == nullptr) {
+            continue;
+        }
+        // Moved under another parent: it may move with another body now, or with none.
+        if (p.transform->ChangeCount() != p.seenChange && p.transform->Parent() != p.parent) {
+            p.parent = p.transform->Parent();
+            Attach(static_cast<uint32_t>(i), FindBody(*p.collider));
+        }
+        if (ReadShape(p)) {
             MarkMoved(static_cast<uint32_t>(i));
         }
     }

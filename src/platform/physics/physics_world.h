@@ -106,6 +106,7 @@ private:
         SphereShape sphereShape;
         BoxShape boxShape;
         const Transform* transform = nullptr;
+        const Transform* parent = nullptr;  // the transform's parent when the body was found
         Vec3 localCenter{};
         Vec3 localSize{};         // the box's size; x holds a sphere's radius
         uint32_t seenChange = 0;  // the transform's change count when the shape was last read

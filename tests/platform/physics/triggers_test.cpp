@@ -169,6 +169,31 @@ TEST_F(PhysicsTest, BodyAddedAfterItsCollidersStillExcludesThem) {
     EXPECT_EQ(world.TriggerPairCount(), 0u);
 }
 
+TEST_F(PhysicsTest, ColliderMovedUnderAnotherParentFollowsItsNewBody) {
+    GameObject& car = MakeBody("car", {0, 0, 0}, 1);
+    GameObject& volume = MakeSphere("volume", {0, 0, 0}, 1.5f, true);
+    TriggerLog log;
+    log.Watch(volume);
+    Step();
+    EXPECT_THAT(log.Take(), ElementsAre("enter volume<-car"));
+
+    // Taken in by the car: it no longer sees the car's body, and it moves with it.
+    volume.GetTransform().SetParent(&car.GetTransform());
+    Step();
+    EXPECT_THAT(log.Take(), ElementsAre("exit volume<-car"));
+    EXPECT_EQ(volume.GetComponent<Collider>()->AttachedRigidbody(), car.GetComponent<Rigidbody>());
+    car.GetComponent<Rigidbody>()->SetVelocity({10, 0, 0});
+    Step(10);
+    EXPECT_NEAR(volume.GetTransform().Position().x, 2, 1e-4f);
+
+    // Let go again: a static volume that the car's body is inside of.
+    car.GetComponent<Rigidbody>()->SetVelocity({});
+    volume.GetTransform().SetParent(nullptr);
+    Step();
+    EXPECT_THAT(log.Take(), ElementsAre("enter volume<-car"));
+    EXPECT_EQ(volume.GetComponent<Collider>()->AttachedRigidbody(), nullptr);
+}
+
 TEST_F(PhysicsTest, ObjectStreamsMergeTheObjectsCollidersAndCompleteOnDestroy) {
     GameObject& target = engine.CreateObject("target");
     target.AddComponent<SphereCollider>(SphereColliderDef{.radius = 1, .isTrigger = true});
