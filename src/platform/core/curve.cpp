@@ -28,7 +28,8 @@ float Curve::Evaluate(float t) const {
     if (keys_.empty()) {
         return 0.0f;
     }
-    if (t <= keys_.front().time) {
+    // Also a NaN time, which no key range holds (the search below would run off the end).
+    if (!(t > keys_.front().time)) {
         return keys_.front().value;
     }
     if (t >= keys_.back().time) {

@@ -13,7 +13,7 @@ struct Keyframe {
 };
 
 // A curve of keys evaluated with cubic Hermite segments; before the first key and after the
-// last it holds the end values. An empty curve evaluates to 0.
+// last it holds the end values (a NaN time gives the first value). An empty curve evaluates to 0.
 class Curve {
 public:
     Curve() = default;

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "platform/core/curve.h"
 #include "platform/core/random.h"
 
@@ -51,6 +53,7 @@ TEST(Curve, EvaluatesKeysClampsEndsAndInterpolates) {
     for (Case k : {Case{-5, 10}, Case{0, 10}, Case{5, 15}, Case{10, 20}, Case{50, 20}}) {
         EXPECT_NEAR(c.Evaluate(k.t), k.expected, 1e-4f) << "t=" << k.t;
     }
+    EXPECT_EQ(c.Evaluate(std::numeric_limits<float>::quiet_NaN()), 10.0f);
     EXPECT_EQ(Curve().Evaluate(3), 0.0f);
     Curve flat({{0, 1, 0, 0}, {1, 3, 0, 0}});
     EXPECT_NEAR(flat.Evaluate(0.5f), 2.0f, 1e-4f);  // smooth step midpoint
