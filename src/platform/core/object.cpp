@@ -360,7 +360,8 @@ void GameObject::RefreshActivation(bool parentActive) {
     for (size_t i = 0; i < components_.size(); ++i) {
         engine_.UpdateLive(*components_[i]);
     }
-    if (!now) {
+    // Unless a disable step switched the object straight back on.
+    if (!now && !activeInHierarchy_) {
         disableSignal_.OnNext(rx::Unit{});
     }
     // A child's disable or enable step may move children out of this list (a pooled child

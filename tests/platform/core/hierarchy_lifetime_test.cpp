@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "platform/core/engine.h"
+#include "platform/rx/rx.h"
 
 // Hierarchy changes made from inside lifecycle steps: objects leaving their parent while it
 // is switched off or destroyed, objects attached to one whose removal has begun.
@@ -113,6 +114,32 @@ TEST_F(HierarchyLifetimeTest, AnObjectBeingRemovedCannotComeBackOn) {
 
     EXPECT_EQ(log, (Log{"o:disable", "o:destroy"}));
     EXPECT_EQ(engine.ObjectCount(), 0u);
+}
+
+// A disable step that switches its own object straight back on: the object ends up active, so
+// its disable signal (which tells listeners it is off) is not sent after the fact.
+TEST_F(HierarchyLifetimeTest, SwitchedBackOnInsideItsDisableStepSendsNoDisableSignal) {
+    class TurnsBackOn : public Steps {
+    public:
+        using Steps::Steps;
+
+    protected:
+        void OnDisable() override {
+            Steps::OnDisable();
+            GetGameObject().SetActive(true);
+        }
+    };
+    GameObject& o = engine.CreateObject("o");
+    o.AddComponent<TurnsBackOn>(log, "o");
+    int signals = 0;
+    auto sub = o.ObserveDisable() | rx::Subscribe([&](rx::Unit) { ++signals; });
+    log.clear();
+
+    o.SetActive(false);
+
+    EXPECT_EQ(log, (Log{"o:disable", "o:enable"}));
+    EXPECT_TRUE(o.ActiveInHierarchy());
+    EXPECT_EQ(signals, 0);
 }
 
 // Attaching anything to an object whose removal has begun would leave it behind in freed
