@@ -16,17 +16,31 @@ public:
     bool idle = false;
 };
 
-std::vector<ObjectPool*> PoolsInLoadedScenes(Engine& engine) {
-    std::vector<ObjectPool*> pools;
-    for (Scene* scene : engine.LoadedScenes()) {
-        for (const auto& root : scene->Roots()) {
-            if (!root->IsDestroying()) {
-                root->GetComponentsInChildren<ObjectPool>(pools, true);
+// The pool objects of the engine that have spawned, in the order of their first spawn, so
+// that finding the pool of a template does not walk every object of the loaded scenes.
+class PoolDirectory final : public System {
+public:
+    explicit PoolDirectory(Engine&) {}
+
+    // Calls f for each pool object that still exists, is not being destroyed and sits in a
+    // loaded scene, until f returns true.
+    template <class F>
+    void ForEachLive(F f) {
+        std::erase_if(pools, [](const Ref<ObjectPool>& ref) { return ref.Get() == nullptr; });
+        for (std::size_t i = 0; i < pools.size(); ++i) {
+            ObjectPool* pool = pools[i].Get();
+            if (pool == nullptr) {
+                continue;
+            }
+            const GameObject& object = pool->GetGameObject();
+            if (!object.IsDestroying() && !object.GetScene()->IsUnloading() && f(*pool)) {
+                return;
             }
         }
     }
-    return pools;
-}
+
+    std::vector<Ref<ObjectPool>> pools;
+};
 
 }  // namespace
 
@@ -53,6 +67,9 @@ GameObject& ObjectPool::Spawn(const TemplateRef& tmpl, Vec3 position, const Quat
                  "pool: spawning from a pool object that is being destroyed");
     Pool* pool = FindPool(tmpl);
     if (pool == nullptr) {
+        if (pools_.empty()) {
+            GetEngine().RequireSystem<PoolDirectory>().pools.emplace_back(*this);
+        }
         pools_.push_back(std::make_unique<Pool>(Pool{.tmpl = tmpl}));
         pool = pools_.back().get();
     }
@@ -195,18 +212,23 @@ bool IsPooled(const GameObject& object) {
 }
 
 void DespawnAllPools(Engine& engine) {
-    for (ObjectPool* pool : PoolsInLoadedScenes(engine)) {
-        pool->DespawnAll();
+    if (PoolDirectory* directory = engine.GetSystem<PoolDirectory>()) {
+        directory->ForEachLive([](ObjectPool& pool) {
+            pool.DespawnAll();
+            return false;
+        });
     }
 }
 
 ObjectPool* FindPoolFor(Engine& engine, const TemplateRef& tmpl) {
-    for (ObjectPool* pool : PoolsInLoadedScenes(engine)) {
-        if (pool->Serves(tmpl)) {
-            return pool;
-        }
+    ObjectPool* found = nullptr;
+    if (PoolDirectory* directory = engine.GetSystem<PoolDirectory>()) {
+        directory->ForEachLive([&](ObjectPool& pool) {
+            found = pool.Serves(tmpl) ? &pool : nullptr;
+            return found != nullptr;
+        });
     }
-    return nullptr;
+    return found;
 }
 
 GameObject& Spawn(Engine& engine, const TemplateRef& tmpl, Vec3 position, const Quat& rotation,

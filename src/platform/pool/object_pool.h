@@ -88,7 +88,8 @@ bool IsPooled(const GameObject& object);
 // Despawns every spawned object of every pool object in the loaded scenes.
 void DespawnAllPools(Engine& engine);
 
-// The first pool object in the loaded scenes that serves `tmpl`, or nullptr.
+// The pool object in the loaded scenes that serves `tmpl` (the first to have spawned it, if
+// several do), or nullptr.
 ObjectPool* FindPoolFor(Engine& engine, const TemplateRef& tmpl);
 
 // Spawns `tmpl` from the pool object that serves it; when none does yet, from a pool object
