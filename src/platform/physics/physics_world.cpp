@@ -575,33 +575,50 @@ void PhysicsWorld::MoveBodies(float dt) {
     substeps = std::clamp(substeps, 1, std::max(1, settings_.maxSubsteps));
     const float h = dt / static_cast<float>(substeps);
 
-    for (int step = 0; step < substeps; ++step) {
-        for (Moving& m : moving_) {
-            m.position += m.velocity * h;
-        }
-        for (int iteration = 0; iteration < settings_.solverIterations; ++iteration) {
-            for (const BodyContact& bc : bodyContacts_) {
-                const SolidSphere& sa = solidSpheres_[bc.a];
-                const SolidSphere& sb = solidSpheres_[bc.b];
-                Moving& a = moving_[sa.moving];
-                Moving& b = moving_[sb.moving];
-                Contact c;
-                if (!SphereContact(SphereShape{a.position + sa.offset, sa.radius},
-                                   SphereShape{b.position + sb.offset, sb.radius}, c)) {
+    // Pushes between bodies, shared by their masses. In the held pass only contacts where one
+    // body is held against the push count: that one does not give way, the other takes the
+    // whole push and is held in turn, so a body pinned to a wall is not pressed into it.
+    auto solveBodies = [&](bool held) {
+        for (const BodyContact& bc : bodyContacts_) {
+            const SolidSphere& sa = solidSpheres_[bc.a];
+            const SolidSphere& sb = solidSpheres_[bc.b];
+            Moving& a = moving_[sa.moving];
+            Moving& b = moving_[sb.moving];
+            Contact c;
+            if (!SphereContact(SphereShape{a.position + sa.offset, sa.radius},
+                               SphereShape{b.position + sb.offset, sb.radius}, c)) {
+                continue;
+            }
+            float ia = a.inverseMass;
+            float ib = b.inverseMass;
+            if (held) {
+                const bool aHeld = Dot(c.normal, a.blocked) < 0;
+                const bool bHeld = Dot(c.normal, b.blocked) > 0;
+                if (aHeld == bHeld) {
                     continue;
                 }
-                float total = a.inverseMass + b.inverseMass;
-                a.position += c.normal * (c.depth * a.inverseMass / total);
-                b.position -= c.normal * (c.depth * b.inverseMass / total);
-                float approach = Dot(a.velocity - b.velocity, c.normal);
-                if (approach < 0) {
-                    float impulse = -approach / total;
-                    a.velocity += c.normal * (impulse * a.inverseMass);
-                    b.velocity -= c.normal * (impulse * b.inverseMass);
+                if (aHeld) {
+                    ia = 0;
+                    b.blocked -= c.normal;
+                } else {
+                    ib = 0;
+                    a.blocked += c.normal;
                 }
             }
+            const float total = ia + ib;
+            a.position += c.normal * (c.depth * ia / total);
+            b.position -= c.normal * (c.depth * ib / total);
+            const float approach = Dot(a.velocity - b.velocity, c.normal);
+            if (approach < 0) {
+                const float impulse = -approach / total;
+                a.velocity += c.normal * (impulse * ia);
+                b.velocity -= c.normal * (impulse * ib);
+            }
         }
-        // Walls last, twice for corners: nothing ends a sub-step inside a static solid.
+    };
+    // Walls, twice for corners: nothing ends a sub-step inside a static solid.
+    auto solveWalls = [&] {
+        bool anyHeld = false;
         for (int pass = 0; pass < 2; ++pass) {
             for (const StaticContact& sc : staticContacts_) {
                 const SolidSphere& s = solidSpheres_[sc.sphere];
@@ -615,11 +632,30 @@ void PhysicsWorld::MoveBodies(float dt) {
                     continue;
                 }
                 m.position += c.normal * c.depth;
+                m.blocked += c.normal;
+                anyHeld = true;
                 float into = Dot(m.velocity, c.normal);
                 if (into < 0) {
                     m.velocity -= c.normal * into;
                 }
             }
+        }
+        return anyHeld;
+    };
+
+    for (int step = 0; step < substeps; ++step) {
+        for (Moving& m : moving_) {
+            m.position += m.velocity * h;
+            m.blocked = Vec3::Zero();
+        }
+        for (int iteration = 0; iteration < settings_.solverIterations; ++iteration) {
+            solveBodies(false);
+        }
+        if (solveWalls() && !bodyContacts_.empty()) {
+            for (int iteration = 0; iteration < settings_.solverIterations; ++iteration) {
+                solveBodies(true);
+            }
+            solveWalls();
         }
     }
 

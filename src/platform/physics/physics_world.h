@@ -139,6 +139,7 @@ private:
         Vec3 velocity;
         float inverseMass;
         float minRadius;  // of its solid spheres; 0 when it has none
+        Vec3 blocked{};   // sum of the normals of what holds it in the current sub-step
     };
     struct SolidSphere {
         uint32_t moving;  // index into moving_

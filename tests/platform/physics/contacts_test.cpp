@@ -131,6 +131,46 @@ TEST_F(PhysicsTest, SmallBodyKnockedAtAThinWallByABigFastOneStaysOnItsSide) {
     }
 }
 
+TEST_F(PhysicsTest, PileUpAtBoostSpeedAgainstAThinWallNeitherPassesItNorSinksIn) {
+    // Three big cars drive a small one into a wall; a heavy one does the same alone.
+    struct Case {
+        int pushers;
+        float mass;
+    };
+    for (Case c : {Case{3, 1}, Case{1, 20}}) {
+        Engine e;
+        e.RequireSystem<PhysicsWorld>();
+        GameObject& wall = e.CreateObject("wall");
+        wall.GetTransform().SetPosition({10.05f, 0, 0});
+        wall.AddComponent<BoxCollider>(BoxColliderDef{.size = {0.1f, 4, 40}});
+        auto body = [&](float x, float r) -> Rigidbody& {
+            GameObject& o = e.CreateObject("car");
+            o.GetTransform().SetPosition({x, 0, 0});
+            o.AddComponent<SphereCollider>(SphereColliderDef{.radius = r});
+            return o.AddComponent<Rigidbody>();
+        };
+        Rigidbody& small = body(9.3f, 0.6f);
+        std::vector<Rigidbody*> pushers;
+        for (int i = 0; i < c.pushers; ++i) {
+            pushers.push_back(&body(6.0f - 4.5f * static_cast<float>(i), 2.1f));
+            pushers.back()->SetMass(c.mass);
+        }
+        for (int step = 0; step < 100; ++step) {
+            for (Rigidbody* p : pushers) {
+                p->SetVelocity({28, 0, 0});
+            }
+            e.Step(kStep);
+            ASSERT_LE(small.Position().x, 10 - 0.6f + 1e-3f) << c.pushers << " cars, step " << step;
+        }
+        // At rest each car touches the next one.
+        float reach = small.Position().x - 0.6f;
+        for (Rigidbody* p : pushers) {
+            EXPECT_NEAR(p->Position().x + 2.1f, reach, 0.01f) << c.pushers << " cars";
+            reach = p->Position().x - 2.1f;
+        }
+    }
+}
+
 TEST_F(PhysicsTest, StaticSolidSphereIsAnObstacleButATriggerIsNot) {
     MakeSphere("rock", {5, 0, 0}, 1, false);
     MakeSphere("gear", {5, 0, 3}, 1, true);
