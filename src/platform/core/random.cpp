@@ -1,5 +1,6 @@
 #include "platform/core/random.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace arena {
@@ -36,7 +37,9 @@ float Random::Value() {
 }
 
 float Random::Range(float min, float max) {
-    return min + (max - min) * Value();
+    float r = min + (max - min) * Value();
+    // Rounding can carry the sum a float step past an end; the range includes both ends only.
+    return min <= max ? std::clamp(r, min, max) : std::clamp(r, max, min);
 }
 
 Quat Random::Rotation() {
