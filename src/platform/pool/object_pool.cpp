@@ -53,11 +53,9 @@ ObjectPool::Pool* ObjectPool::FindPool(const TemplateRef& tmpl) const {
     return nullptr;
 }
 
-void ObjectPool::Prune(std::vector<Ref<GameObject>>& list) {
-    std::erase_if(list, [](const Ref<GameObject>& ref) {
-        GameObject* o = ref.Get();
-        return o == nullptr || o->IsDestroying();
-    });
+bool ObjectPool::IsGone(const Ref<GameObject>& ref) {
+    GameObject* o = ref.Get();
+    return o == nullptr || o->IsDestroying();
 }
 
 GameObject& ObjectPool::Spawn(const TemplateRef& tmpl, Vec3 position, const Quat& rotation,
@@ -73,8 +71,14 @@ GameObject& ObjectPool::Spawn(const TemplateRef& tmpl, Vec3 position, const Quat
         pools_.push_back(std::make_unique<Pool>(Pool{.tmpl = tmpl}));
         pool = pools_.back().get();
     }
-    Prune(pool->spawned);
-    Prune(pool->idle);
+    if (pool->spawned.size() + pool->idle.size() >= pool->pruneAt) {
+        std::erase_if(pool->spawned, IsGone);
+        std::erase_if(pool->idle, IsGone);
+        pool->pruneAt = std::max<std::size_t>(64, 2 * (pool->spawned.size() + pool->idle.size()));
+    }
+    while (!pool->idle.empty() && IsGone(pool->idle.back())) {
+        pool->idle.pop_back();
+    }
 
     if (!pool->idle.empty()) {
         GameObject& o = *pool->idle.back();
@@ -109,8 +113,12 @@ GameObject& ObjectPool::Spawn(const TemplateRef& tmpl, Vec3 position, const Quat
 void ObjectPool::Return(Pool& pool, GameObject& object) {
     auto* member = object.GetComponent<PoolMember>();
     member->idle = true;  // a despawn from inside the disable steps is now a no-op
-    std::erase_if(pool.spawned,
-                  [&](const Ref<GameObject>& ref) { return ref.Id() == object.Id(); });
+    const auto it =
+        std::find_if(pool.spawned.begin(), pool.spawned.end(),
+                     [&](const Ref<GameObject>& ref) { return ref.Id() == object.Id(); });
+    if (it != pool.spawned.end()) {
+        pool.spawned.erase(it);
+    }
     object.SetActive(false);
     if (object.IsDestroying() || disposed_) {
         return;

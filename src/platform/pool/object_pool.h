@@ -66,11 +66,15 @@ private:
         TemplateRef tmpl;
         std::vector<Ref<GameObject>> spawned;  // in spawn order
         std::vector<Ref<GameObject>> idle;     // last despawned at the back
+        // Objects destroyed while in a list are dropped from both lists once they reach this
+        // size, so that a spawn costs no walk over every object of the pool.
+        std::size_t pruneAt = 64;
     };
 
     Pool* FindPool(const TemplateRef& tmpl) const;
     void Return(Pool& pool, GameObject& object);
-    static void Prune(std::vector<Ref<GameObject>>& list);
+    // True for an object destroyed, or being destroyed, while it sits in a pool's list.
+    static bool IsGone(const Ref<GameObject>& ref);
 
     int capacity_;
     std::vector<std::unique_ptr<Pool>> pools_;

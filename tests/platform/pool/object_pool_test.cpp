@@ -206,6 +206,20 @@ TEST_F(PoolTest, AnObjectDestroyedWhileOutLeavesItsPool) {
     EXPECT_EQ(RootCounts(fresh).create, 1);
 }
 
+TEST_F(PoolTest, AnIdleObjectDestroyedIsNeverSpawnedAgain) {
+    GameObject& kept = pool->Spawn(gear, {}, Quat::Identity());
+    GameObject& doomed = pool->Spawn(gear, {}, Quat::Identity());
+    Despawn(kept);
+    Despawn(doomed);  // the next to be reused
+    engine.Destroy(doomed);
+    EXPECT_EQ(pool->IdleCount(gear), 1);
+    EXPECT_EQ(&pool->Spawn(gear, {}, Quat::Identity()), &kept);  // in the same frame
+    Despawn(kept);
+    engine.Step(kFrame);
+    EXPECT_EQ(&pool->Spawn(gear, {}, Quat::Identity()), &kept);  // and once it is gone
+    EXPECT_EQ(pool->IdleCount(gear), 0);
+}
+
 TEST_F(PoolTest, PooledObjectsGoWithTheirPoolObject) {
     Ref<GameObject> asRoot(pool->Spawn(trap, {}, Quat::Identity()));
     Ref<GameObject> underHolder(pool->Spawn(gear, {}, Quat::Identity(), &holder->GetTransform()));
