@@ -1,5 +1,7 @@
 #include "platform/rx/observable.h"
 
+#include <algorithm>
+
 namespace arena::rx {
 
 namespace {
@@ -29,9 +31,14 @@ void Subscription::Dispose() {
 }
 
 void DisposeBag::Add(Subscription subscription) {
-    if (subscription.IsHeld()) {
-        subscriptions_.push_back(std::move(subscription));
+    if (subscription.IsFinished()) {
+        return;  // nothing left to end; the handle lets go of it here
     }
+    if (subscriptions_.size() >= sweepAt_) {
+        std::erase_if(subscriptions_, [](const Subscription& s) { return s.IsFinished(); });
+        sweepAt_ = std::max(kFirstSweep, subscriptions_.size() * 2);
+    }
+    subscriptions_.push_back(std::move(subscription));
 }
 
 void DisposeBag::DisposeAll() {

@@ -52,6 +52,8 @@ public:
 
     // Ends whatever the node keeps running. Must be idempotent.
     virtual void Dispose() {}
+    // True once the pipeline behind the node has ended (completed, failed or disposed).
+    virtual bool IsStopped() const { return false; }
 
 protected:
     virtual ~Node() = default;
@@ -146,6 +148,8 @@ public:
     // False once disposed through this handle (or for an empty handle); a pipeline that
     // completed on its own still counts as held until disposed.
     bool IsHeld() const { return static_cast<bool>(node_); }
+    // True for an empty handle and once its pipeline ended, disposed or not.
+    bool IsFinished() const { return !node_ || node_->IsStopped(); }
 
     // Hands the subscription to the owners' bags: a DisposeBag itself, or any object with a
     // `DisposeBag& Disposables()` (scene objects and components). With several owners the
@@ -172,7 +176,11 @@ public:
     std::size_t Size() const { return subscriptions_.size(); }
 
 private:
+    // Pipelines that ended on their own are dropped whenever the bag has doubled since the
+    // last sweep, so a long-lived object collecting short pipelines does not grow forever.
+    static constexpr std::size_t kFirstSweep = 16;
     std::vector<Subscription> subscriptions_;
+    std::size_t sweepAt_ = kFirstSweep;
 };
 
 namespace detail {

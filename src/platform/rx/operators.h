@@ -62,6 +62,7 @@ public:
         stopped_ = true;
         upstream_.Dispose();
     }
+    bool IsStopped() const override { return stopped_; }
 
     void SetUpstream(Subscription subscription) {
         if (stopped_) {

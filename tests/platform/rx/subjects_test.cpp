@@ -383,5 +383,24 @@ TEST(DisposeBag, DisposeAllEndsEverythingAndLeavesTheBagUsable) {
     EXPECT_EQ(got, (std::vector<int>{1, 2, 103}));
 }
 
+// A long-lived owner that binds many short pipelines keeps only the live ones.
+TEST(DisposeBag, PipelinesThatEndedOnTheirOwnDoNotPileUp) {
+    Subject<int> live;
+    DisposeBag bag;
+    int liveHits = 0;
+    for (int k = 0; k < 3; ++k) {
+        (live.AsObservable() | Subscribe([&](int) { ++liveHits; })).AddTo(bag);
+    }
+    for (int k = 0; k < 1000; ++k) {
+        Subject<int> shortLived;
+        (shortLived.AsObservable() | First() | Subscribe([](int) {})).AddTo(bag);
+        shortLived.OnNext(k);                    // ends the pipeline after it was bound
+        (Just() | Subscribe([] {})).AddTo(bag);  // ended before it was bound
+    }
+    EXPECT_LE(bag.Size(), 40u);
+    live.OnNext(1);
+    EXPECT_EQ(liveHits, 3);
+}
+
 }  // namespace
 }  // namespace arena::rx
