@@ -97,30 +97,42 @@ struct SubscribeOp {
 
 // ---- One-input operators ---------------------------------------------------------------
 
+// A pipe that asks a user predicate about each value; a predicate that throws ends the pipe
+// with that error.
 template <class T, class F>
-class FilterPipe final : public Pipe<T, T> {
-public:
-    FilterPipe(ObserverRef<T> down, F predicate)
+class PredicatePipe : public Pipe<T, T> {
+protected:
+    PredicatePipe(ObserverRef<T> down, F predicate)
         : Pipe<T, T>(std::move(down)), predicate_(std::move(predicate)) {}
 
-    void OnNext(const T& value) override {
-        if (this->stopped_) {
-            return;
-        }
-        bool pass = false;
+    // The predicate's answer, or nothing once it threw (the error has gone downstream).
+    std::optional<bool> Test(const T& value) {
         try {
-            pass = static_cast<bool>(InvokeWith(predicate_, value));
+            return static_cast<bool>(InvokeWith(predicate_, value));
         } catch (...) {
             this->ErrorDown(std::current_exception());
-            return;
-        }
-        if (pass) {
-            this->down_->OnNext(value);
+            return std::nullopt;
         }
     }
 
 private:
     F predicate_;
+};
+
+template <class T, class F>
+class FilterPipe final : public PredicatePipe<T, F> {
+public:
+    FilterPipe(ObserverRef<T> down, F predicate)
+        : PredicatePipe<T, F>(std::move(down), std::move(predicate)) {}
+
+    void OnNext(const T& value) override {
+        if (this->stopped_) {
+            return;
+        }
+        if (this->Test(value) == true) {
+            this->down_->OnNext(value);
+        }
+    }
 };
 
 template <class In, class Out, class F>
@@ -171,59 +183,40 @@ private:
 // First value that passes, then completion. Completion of the source without such a value
 // completes without one.
 template <class T, class F>
-class FirstPipe final : public Pipe<T, T> {
+class FirstPipe final : public PredicatePipe<T, F> {
 public:
     FirstPipe(ObserverRef<T> down, F predicate)
-        : Pipe<T, T>(std::move(down)), predicate_(std::move(predicate)) {}
+        : PredicatePipe<T, F>(std::move(down), std::move(predicate)) {}
 
     void OnNext(const T& value) override {
         if (this->stopped_) {
             return;
         }
-        bool pass = false;
-        try {
-            pass = static_cast<bool>(InvokeWith(predicate_, value));
-        } catch (...) {
-            this->ErrorDown(std::current_exception());
-            return;
-        }
-        if (pass) {
+        if (this->Test(value) == true) {
             this->stopped_ = true;
             this->down_->OnNext(value);
             this->CompleteDown();
         }
     }
-
-private:
-    F predicate_;
 };
 
 template <class T, class F>
-class TakeWhilePipe final : public Pipe<T, T> {
+class TakeWhilePipe final : public PredicatePipe<T, F> {
 public:
     TakeWhilePipe(ObserverRef<T> down, F predicate)
-        : Pipe<T, T>(std::move(down)), predicate_(std::move(predicate)) {}
+        : PredicatePipe<T, F>(std::move(down), std::move(predicate)) {}
 
     void OnNext(const T& value) override {
         if (this->stopped_) {
             return;
         }
-        bool pass = false;
-        try {
-            pass = static_cast<bool>(InvokeWith(predicate_, value));
-        } catch (...) {
-            this->ErrorDown(std::current_exception());
-            return;
-        }
-        if (pass) {
+        std::optional<bool> pass = this->Test(value);
+        if (pass == true) {
             this->down_->OnNext(value);
-        } else {
+        } else if (pass == false) {
             this->CompleteDown();
         }
     }
-
-private:
-    F predicate_;
 };
 
 template <class T>
