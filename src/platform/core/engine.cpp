@@ -463,12 +463,8 @@ void Engine::DestroyNow(GameObject& o) {
     DisposeTree(o);
     listsDirty_ = true;
 
-    auto& list = o.parent_ != nullptr ? o.parent_->children_ : o.scene_->roots_;
-    auto it = std::find_if(list.begin(), list.end(), [&](const auto& p) { return p.get() == &o; });
-    ARENA_ASSERT(it != list.end(), "destroyed object missing from its owner's list");
     // Freed after the component lists dropped their pointers into it.
-    graveyard_.push_back(std::move(*it));
-    list.erase(it);
+    graveyard_.push_back(o.DetachFromOwner());
 }
 
 void Engine::FreeGraveyard() {

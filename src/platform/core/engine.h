@@ -36,6 +36,7 @@ public:
 private:
     friend class Engine;
     friend class Transform;
+    friend class GameObject;
     Engine& engine_;
     std::string name_;
     std::vector<std::unique_ptr<GameObject>> roots_;

@@ -266,12 +266,7 @@ void Transform::SetParent(Transform* parent, bool keepWorld) {
     Quat worldRot = Rotation();
     Vec3 worldScale = LossyScale();
 
-    auto& from = self.parent_ != nullptr ? self.parent_->children_ : self.scene_->roots_;
-    auto it =
-        std::find_if(from.begin(), from.end(), [&](const auto& p) { return p.get() == &self; });
-    ARENA_ASSERT(it != from.end(), "object missing from its owner's list");
-    std::unique_ptr<GameObject> owned = std::move(*it);
-    from.erase(it);
+    std::unique_ptr<GameObject> owned = self.DetachFromOwner();
 
     self.parent_ = newParent;
     if (newParent != nullptr) {
@@ -372,6 +367,16 @@ void GameObject::RefreshActivation(bool parentActive) {
         child->RefreshActivation(activeInHierarchy_);
         i = i < children_.size() && children_[i].get() == child ? i + 1 : 0;
     }
+}
+
+std::unique_ptr<GameObject> GameObject::DetachFromOwner() {
+    auto& list = parent_ != nullptr ? parent_->children_ : scene_->roots_;
+    auto it =
+        std::find_if(list.rbegin(), list.rend(), [&](const auto& p) { return p.get() == this; });
+    ARENA_ASSERT(it != list.rend(), "object missing from its owner's list");
+    std::unique_ptr<GameObject> owned = std::move(*it);
+    list.erase(std::next(it).base());
+    return owned;
 }
 
 void GameObject::AttachComponent(std::unique_ptr<Component> c) {

@@ -235,6 +235,10 @@ private:
     friend class Scene;
 
     void AttachComponent(std::unique_ptr<Component> c);
+    // Takes this object out of its parent's children or its scene's roots and hands over its
+    // ownership. Searches from the back: the newest objects are last, and teardown goes last
+    // first, so unloading a scene of thousands of roots stays linear.
+    std::unique_ptr<GameObject> DetachFromOwner();
     void RefreshActivation(bool parentActive);
     GameObject* ParentObject() const { return parent_; }
 
