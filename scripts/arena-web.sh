@@ -43,7 +43,14 @@ run_e2e() {
     if [ ! -d "$ROOT/e2e/node_modules/playwright-core" ] ||
        [ "$ROOT/e2e/package-lock.json" -nt "$ROOT/e2e/node_modules/.package-lock.json" ]; then
         log "installing the browser tests' node packages"
-        (cd "$ROOT/e2e" && PLAYWRIGHT_SKIP_BROWSER_DOWNLOAD=1 npm ci --no-audit --no-fund)
+        # A registry hiccup should not fail the run: try a few times before giving up.
+        local try
+        for try in 1 2 3; do
+            (cd "$ROOT/e2e" && PLAYWRIGHT_SKIP_BROWSER_DOWNLOAD=1 npm ci --no-audit --no-fund) && break
+            [ "$try" -lt 3 ] || die "npm ci failed three times"
+            log "npm ci failed; trying again in 10 s"
+            sleep 10
+        done
     fi
     (cd "$ROOT/e2e" && node --test --test-concurrency=1)
 }
