@@ -14,6 +14,7 @@
 #include "game/flow/game_state.h"
 #include "game/tuning/settings_file.h"
 #include "options.h"
+#include "platform/core/world_hash.h"
 #include "platform/di/lifetime_scope.h"
 #include "platform/rx/rx.h"
 
@@ -79,7 +80,12 @@ public:
                 ++next;
             }
         }
-        log_.Write("end", engine_.Time(), {{"state", state_ ? ToString(*state_) : "none"}});
+        // The world's fingerprint lets two builds, or two runs, be compared for determinism.
+        char hash[19];
+        std::snprintf(hash, sizeof hash, "%016llx",
+                      static_cast<unsigned long long>(arena::WorldHash(engine_)));
+        log_.Write("end", engine_.Time(),
+                   {{"state", state_ ? ToString(*state_) : "none"}, {"worldHash", hash}});
         return kDone;
     }
 

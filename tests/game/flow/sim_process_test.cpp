@@ -135,6 +135,17 @@ TEST_F(SimProcess, ScriptedMatchLogsEveryTransitionInOrderWithItsTime) {
     EXPECT_EQ(r.events.back()["type"], "end");
     EXPECT_EQ(r.events.back()["state"], "MainMenu");
     EXPECT_GE(r.events.back()["time"].get<double>(), 10.0);
+    EXPECT_EQ(r.events.back()["worldHash"].get<std::string>().size(), 16u);
+}
+
+TEST_F(SimProcess, SameRunTwiceEndsInTheSameWorld) {
+    const std::vector<std::string> args = {"--seconds", "3",      "--seed",
+                                           "5",         "--fire", "StartGame@1"};
+    Result a = Run(args);
+    Result b = Run(args);
+    ASSERT_EQ(a.status, 0) << a.stderrText;
+    ASSERT_EQ(b.status, 0) << b.stderrText;
+    EXPECT_EQ(a.events.back()["worldHash"], b.events.back()["worldHash"]);
 }
 
 TEST_F(SimProcess, WritesToStandardOutputWithoutEventsOption) {
