@@ -1,6 +1,6 @@
 #include "platform/core/world_hash.h"
 
-#include <bit>
+#include <cstring>
 #include <string_view>
 
 #include "platform/core/engine.h"
@@ -23,7 +23,10 @@ public:
     }
     void Float(float f) {
         // -0 and +0 place an object alike.
-        uint32_t bits = f == 0.0f ? 0u : std::bit_cast<uint32_t>(f);
+        uint32_t bits = 0;
+        if (f != 0.0f) {
+            std::memcpy(&bits, &f, sizeof bits);  // the browser's library has no bit_cast
+        }
         Bytes(&bits, sizeof bits);
     }
     void Vec(Vec3 v) {
