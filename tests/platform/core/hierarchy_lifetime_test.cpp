@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "platform/core/engine.h"
+#include "platform/core/step_log.h"
 #include "platform/rx/rx.h"
 
 // Hierarchy changes made from inside lifecycle steps: objects leaving their parent while it
@@ -12,20 +13,8 @@
 namespace arena {
 namespace {
 
-using Log = std::vector<std::string>;
-
-class Steps : public Component {
-public:
-    Steps(Log& log, std::string name) : log_(log), name_(std::move(name)) {}
-
-protected:
-    void OnEnable() override { log_.push_back(name_ + ":enable"); }
-    void OnDisable() override { log_.push_back(name_ + ":disable"); }
-    void OnDestroy() override { log_.push_back(name_ + ":destroy"); }
-
-    Log& log_;
-    std::string name_;
-};
+using testing::Log;
+using testing::Steps;
 
 // Goes back to a keeper object when switched off, unless it is on its way out (what a pooled
 // object does).

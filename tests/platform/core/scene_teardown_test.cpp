@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "platform/core/engine.h"
+#include "platform/core/step_log.h"
 
 // Scenes going away while their own objects still act: requests made from destruction steps
 // during a scene's teardown and during the engine's shutdown.
@@ -11,21 +12,8 @@
 namespace arena {
 namespace {
 
-using Log = std::vector<std::string>;
-
-class Steps : public Component {
-public:
-    Steps(Log& log, std::string name) : log_(log), name_(std::move(name)) {}
-
-protected:
-    void OnEnable() override { log_.push_back(name_ + ":enable"); }
-    void OnDisable() override { log_.push_back(name_ + ":disable"); }
-    void OnDestroy() override { log_.push_back(name_ + ":destroy"); }
-
-private:
-    Log& log_;
-    std::string name_;
-};
+using testing::Log;
+using testing::Steps;
 
 // A scene torn down by a single load whose objects ask for that scene's unload on the way out.
 TEST(SceneTeardown, UnloadAskedWhileTheSceneIsTornDownIsDropped) {

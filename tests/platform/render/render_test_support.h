@@ -5,25 +5,13 @@
 #include <stdexcept>
 
 #include "platform/base/assert.h"
+#include "platform/base/assert_throws.h"
 #include "platform/core/engine.h"
 #include "platform/render/renderer.h"
 
 namespace arena::render::testing {
 
-// Turns failed engine-layer checks into exceptions for the length of a test.
-class AssertThrows {
-public:
-    AssertThrows() : previous_(SetAssertHook(&Throw)) {}
-    ~AssertThrows() { SetAssertHook(previous_); }
-    AssertThrows(const AssertThrows&) = delete;
-    AssertThrows& operator=(const AssertThrows&) = delete;
-
-private:
-    static void Throw(const char*, const char* message, const char*, int) {
-        throw std::logic_error(message);
-    }
-    AssertHook previous_;
-};
+using arena::testing::AssertThrows;
 
 // An engine with a headless renderer on a surface of the given size.
 class RenderFixture : public ::testing::Test {

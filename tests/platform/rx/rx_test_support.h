@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/base/assert_throws.h"
 #include "platform/rx/rx.h"
 
 namespace arena::rx::testing {
@@ -84,19 +85,6 @@ private:
     std::uint64_t frame_ = 0;
 };
 
-// Turns failed engine-layer checks into exceptions for the length of a test.
-class AssertThrows {
-public:
-    AssertThrows() : previous_(SetAssertHook(&Throw)) {}
-    ~AssertThrows() { SetAssertHook(previous_); }
-    AssertThrows(const AssertThrows&) = delete;
-    AssertThrows& operator=(const AssertThrows&) = delete;
-
-private:
-    static void Throw(const char*, const char* message, const char*, int) {
-        throw std::logic_error(message);
-    }
-    AssertHook previous_;
-};
+using arena::testing::AssertThrows;
 
 }  // namespace arena::rx::testing
