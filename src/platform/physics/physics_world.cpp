@@ -753,18 +753,27 @@ void PhysicsWorld::UpdateTriggers() {
 }
 
 void PhysicsWorld::DeliverEvents() {
-    delivering_.swap(events_);
-    events_.clear();
-    for (const Event& e : delivering_) {
+    // The pairs of the step are settled before any handler runs: a handler that switches its
+    // own object off (or destroys it) does not take the event away from the other side. The
+    // colliders are read now, while both sides are registered; their memory stays valid for
+    // the whole step, since objects are freed only at the end of the frame.
+    delivering_.clear();
+    for (const Event& e : events_) {
         const Pair& p = e.pair;
-        if (!Alive(p.a, p.genA) || !Alive(p.b, p.genB)) {
-            continue;
+        if (Alive(p.a, p.genA) && Alive(p.b, p.genB)) {
+            delivering_.push_back({e, proxies_[p.a].collider, proxies_[p.b].collider});
         }
-        proxies_[p.a].collider->Emit(e.enter, proxies_[p.b].collider);
-        if (!Alive(p.a, p.genA) || !Alive(p.b, p.genB)) {
-            continue;
+    }
+    events_.clear();
+    for (const Delivery& d : delivering_) {
+        const Pair& p = d.event.pair;
+        // A side switched off meanwhile, by its own handler or another one, hears no more.
+        if (Alive(p.a, p.genA)) {
+            d.a->Emit(d.event.enter, d.b);
         }
-        proxies_[p.b].collider->Emit(e.enter, proxies_[p.a].collider);
+        if (Alive(p.b, p.genB)) {
+            d.b->Emit(d.event.enter, d.a);
+        }
     }
     delivering_.clear();
 }

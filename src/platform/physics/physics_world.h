@@ -15,7 +15,9 @@
 //  5. trigger pairs are updated: only colliders that moved, appeared or changed are tested
 //     again, so resting gears cost nothing beyond reading their transforms;
 //  6. trigger-enter and trigger-exit events are delivered in the order of the pairs' slots,
-//     to the lower slot's collider first.
+//     to the lower slot's collider first. The pairs are all found before the first handler
+//     runs: a side that a handler switches off (or destroys) during delivery hears nothing
+//     more itself, while the other side of each of its pairs still hears the event.
 // Everything is deterministic for the same sequence of calls.
 
 #include <cstdint>
@@ -130,6 +132,11 @@ private:
         Pair pair;
         bool enter;
     };
+    struct Delivery {
+        Event event;
+        Collider* a;
+        Collider* b;
+    };
     struct Handle {
         uint32_t slot, generation;
     };
@@ -225,7 +232,7 @@ private:
     std::vector<Pair> found_;
     std::vector<Pair> nextPairs_;
     std::vector<Event> events_;
-    std::vector<Event> delivering_;
+    std::vector<Delivery> delivering_;
 
     std::vector<Moving> moving_;
     std::vector<SolidSphere> solidSpheres_;

@@ -132,6 +132,76 @@ TEST_F(TriggerTest, PartnerSwitchedOffByAHandlerHearsNothing) {
     EXPECT_THAT(log.Take(), ElementsAre("enter zone<-visitor"));
 }
 
+// Two cars of equal level: whichever side's handler runs first takes its own car out, and
+// the other side still hears the contact found in the same step.
+TEST(TriggerDelivery, SideThatTakesItselfOutFirstLeavesTheOtherSideItsEnter) {
+    enum class Out { SwitchOff, Destroy };
+    struct Case {
+        const char* name;
+        bool firstMadeActs;  // the handler of the lower slot (delivered first) acts
+        bool actorIsTrigger;
+        Out out;
+    };
+    const Case cases[] = {
+        {"first side switches itself off", true, true, Out::SwitchOff},
+        {"first side destroys itself", true, true, Out::Destroy},
+        {"first side (solid) switches itself off", true, false, Out::SwitchOff},
+        {"second side switches itself off", false, true, Out::SwitchOff},
+        {"second side destroys itself", false, false, Out::Destroy},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Engine engine;
+        engine.RequireSystem<PhysicsWorld>();
+        auto make = [&](const char* name, Vec3 p, bool trigger) -> GameObject& {
+            GameObject& o = engine.CreateObject(name);
+            o.GetTransform().SetPosition(p);
+            o.AddComponent<SphereCollider>(SphereColliderDef{.radius = 1, .isTrigger = trigger});
+            return o;
+        };
+        // Made first: the lower slot, delivered first.
+        GameObject& first = make("first", {10, 0, 0}, c.firstMadeActs == c.actorIsTrigger);
+        GameObject& second = make("second", {20, 0, 0}, c.firstMadeActs != c.actorIsTrigger);
+        GameObject& actor = c.firstMadeActs ? first : second;
+        TriggerLog log;
+        log.Watch(first);
+        log.Watch(second);
+        (ObserveTriggerEnter(actor) | rx::Subscribe([&, out = c.out](Collider*) {
+             if (out == Out::SwitchOff) {
+                 actor.SetActive(false);
+             } else {
+                 engine.Destroy(actor);
+             }
+         })).AddTo(actor);
+        engine.Step(0.02);
+        first.GetTransform().SetPosition({0, 0, 0});
+        second.GetTransform().SetPosition({1, 0, 0});
+        engine.Step(0.02);
+        EXPECT_THAT(log.Take(), ElementsAre("enter first<-second", "enter second<-first"));
+        engine.Step(0.02);
+        EXPECT_THAT(log.Take(), IsEmpty());
+    }
+}
+
+// A car that takes itself out on its first contact of a step hears none of the others of
+// that step, while each of the other cars still hears it.
+TEST_F(PhysicsTest, SideSwitchedOffDuringDeliveryHearsNothingMoreButItsPartnersDo) {
+    GameObject& car = MakeSphere("car", {0, 0, 20}, 1, true);
+    GameObject& left = MakeSphere("left", {20, 0, 0}, 1, true);
+    GameObject& right = MakeSphere("right", {-20, 0, 0}, 1, true);
+    TriggerLog log;
+    log.Watch(car);
+    log.Watch(left);
+    log.Watch(right);
+    (ObserveTriggerEnter(car) | rx::Subscribe([&](Collider*) { car.SetActive(false); })).AddTo(car);
+    Step();
+    car.GetTransform().SetPosition({0, 0, 0});
+    left.GetTransform().SetPosition({1.5f, 0, 0});
+    right.GetTransform().SetPosition({-1.5f, 0, 0});
+    Step();
+    EXPECT_THAT(log.Take(), ElementsAre("enter car<-left", "enter left<-car", "enter right<-car"));
+}
+
 TEST_F(TriggerTest, BecomingSolidEndsThePairWithAnExit) {
     MoveVisitor({1, 0, 0});
     Step();
