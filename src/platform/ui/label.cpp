@@ -187,13 +187,25 @@ void Label::Fill(DrawContext& ctx, const Rect& screenRect) {
     }
     TextLayout layout = LayoutText(ctx.fonts, def_.style, runs, screenRect.Size(), def_.align,
                                    def_.verticalAlign, def_.wrap);
+    const Rect* clip = nullptr;
+    Rect band{};
+    if (def_.clip) {
+        if (layout.size.x > screenRect.width && def_.align != HAlign::Left) {
+            layout = LayoutText(ctx.fonts, def_.style, runs, screenRect.Size(), HAlign::Left,
+                                def_.verticalAlign, def_.wrap);
+        }
+        // Only the sides cut: glyphs may reach above and below a tight box.
+        band = {screenRect.x, screenRect.y - screenRect.height - layout.size.y, screenRect.width,
+                3 * screenRect.height + 2 * layout.size.y};
+        clip = &band;
+    }
     Color color = GetColor();
     if (def_.shadowColor.a > 0) {
         Color shadow = def_.shadowColor;
         shadow.a *= color.a;
-        DrawText(ctx, def_.style, layout, screenRect.Min() + def_.shadowOffset * k, shadow);
+        DrawText(ctx, def_.style, layout, screenRect.Min() + def_.shadowOffset * k, shadow, clip);
     }
-    DrawText(ctx, def_.style, layout, screenRect.Min(), color);
+    DrawText(ctx, def_.style, layout, screenRect.Min(), color, clip);
 }
 
 }  // namespace arena::ui

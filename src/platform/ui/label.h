@@ -23,8 +23,11 @@ struct LabelDef {
     HAlign align = HAlign::Center;
     VAlign verticalAlign = VAlign::Middle;
     FontStyle style = FontStyle::Regular;
-    bool wrap = false;                   // break lines at spaces to fit the width
-    bool markup = true;                  // read <size=N> tags
+    bool wrap = false;   // break lines at spaces to fit the width
+    bool markup = true;  // read <size=N> tags; false: the text as it is
+    // Cut the glyphs to the element's width; a line wider than the box is then drawn from its
+    // start (left-aligned) so the beginning stays readable.
+    bool clip = false;
     Color shadowColor = Color::Clear();  // a drop shadow when not clear
     Vec2 shadowOffset{0, 3};             // canvas units
 };
@@ -61,6 +64,9 @@ public:
     }
     void SetStyle(FontStyle style) { def_.style = style; }
     void SetWrap(bool wrap) { def_.wrap = wrap; }
+    // Plain text (no markup read) for text from outside, such as a typed name.
+    void SetMarkup(bool markup) { def_.markup = markup; }
+    void SetClip(bool clip) { def_.clip = clip; }
     void SetShadow(Color color, Vec2 offset = {0, 3}) {
         def_.shadowColor = color;
         def_.shadowOffset = offset;

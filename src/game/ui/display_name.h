@@ -1,0 +1,18 @@
+#pragma once
+
+// How a name from outside (typed in the menu, or from the settings) is shown on a label. The
+// label shows it as plain text (never read as markup); this decides what text it gets:
+//   - control characters (line breaks, tabs, ...) show as spaces, so a name stays one line;
+//   - at most `maxCodePoints` code points are kept (the name field already cuts typed names
+//     to its limit; this bounds the work of any other source);
+//   - a name with nothing visible (empty, or only spaces) shows `placeholder`.
+// Everything else (emoji, right-to-left text, "<size=99>") is shown as it is.
+
+#include <string>
+#include <string_view>
+
+namespace GameAssets::Scripts::UI {
+
+std::string DisplayName(std::string_view name, std::string_view placeholder, size_t maxCodePoints);
+
+}  // namespace GameAssets::Scripts::UI
