@@ -46,6 +46,13 @@ void ReleaseId(ObjectId id) {
     FreeSlots().push_back(id.index);
 }
 
+// The same slot under the next generation: every id handed out before resolves no more.
+ObjectId RenewId(ObjectId id) {
+    Slot& slot = Slots()[id.index];
+    slot.generation = slot.generation + 1 == 0 ? 1 : slot.generation + 1;
+    return {id.index, slot.generation};
+}
+
 }  // namespace
 
 GameObject* ResolveObject(ObjectId id) {
@@ -336,6 +343,16 @@ GameObject::~GameObject() {
     components_.clear();
     ReleaseId(id_);
     --engine_.objectCount_;
+}
+
+void GameObject::RenewIdentity() {
+    if (destroying_) {
+        return;  // the engine still finds it by its id to destroy it at the end of the frame
+    }
+    id_ = RenewId(id_);
+    for (auto& child : children_) {
+        child->RenewIdentity();
+    }
 }
 
 void GameObject::SetActive(bool active) {

@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "platform/base/assert.h"
@@ -203,6 +204,12 @@ public:
     // True from the call to Destroy until the object is removed at the end of the frame; for
     // the children of a destroyed object, from the moment the end-of-frame removal begins.
     bool IsDestroying() const { return destroying_; }
+    // Gives this object and its children new ids, so that every Ref and ObjectId taken so
+    // far reports stale while the objects themselves live on. Objects being destroyed keep
+    // theirs (they go stale at the end of the frame anyway). Object pools call it when an
+    // object has gone back to its pool and again when it is spawned: a spawned object is a
+    // new identity. Nothing else about the objects changes.
+    void RenewIdentity();
 
     // Adds a component built from `args`. Inside a creation batch (instantiation, scene load)
     // its creation step runs when the batch ends; otherwise at once.
@@ -261,14 +268,23 @@ private:
     class PhysicsStepSignal* physicsStepSignal_ = nullptr;
 };
 
-// A reference to a component or object that can tell it went stale: Get() is nullptr once the
-// object has been destroyed and removed (the frame after Destroy).
+// A reference to an object, a component, a transform or an interface that a component
+// implements (any polymorphic T whose object is a Component, found with dynamic_cast), that
+// can tell it went stale: Get() is nullptr once the object has been destroyed and removed
+// (the frame after Destroy), and once a pooled object has gone back to its pool (a spawned
+// object is a new identity; see GameObject::RenewIdentity). What it holds is the pointer and
+// the object's generational id, nothing that keeps the object alive.
 template <class T>
 class Ref {
 public:
     Ref() = default;
     Ref(T* target);  // NOLINT(google-explicit-constructor): a pointer converts naturally
     Ref(T& target) : Ref(&target) {}
+    // From a Ref of a derived type or of an implementing component (Ref<Gear> to
+    // Ref<ITargetable>); a stale one converts to a null Ref.
+    template <class U>
+    requires(!std::is_same_v<U, T> && std::is_convertible_v<U*, T*>) Ref(const Ref<U>& other)
+        : Ref(other.Get()) {}  // NOLINT(google-explicit-constructor)
 
     T* Get() const { return ResolveObject(id_) != nullptr ? ptr_ : nullptr; }
     T* operator->() const {
@@ -300,10 +316,32 @@ inline GameObject& OwnerOf(Transform& t) {
 }
 }  // namespace detail
 
+namespace detail {
+// The object behind a Ref target: itself, its owner, or for an interface the object of the
+// component that implements it.
+template <class T>
+GameObject& OwnerOfTarget(T& target) {
+    using U = std::remove_const_t<T>;
+    U& t = const_cast<U&>(target);
+    if constexpr (std::is_base_of_v<GameObject, U> || std::is_base_of_v<Component, U> ||
+                  std::is_base_of_v<Transform, U>) {
+        return OwnerOf(t);
+    } else {
+        static_assert(std::is_polymorphic_v<U>,
+                      "Ref<T> needs an object, a component, a transform or an interface with a "
+                      "virtual member that components implement");
+        auto* component = dynamic_cast<Component*>(&t);
+        ARENA_ASSERT(component != nullptr,
+                     "Ref<T>: the object behind this interface is not a component");
+        return component->GetGameObject();
+    }
+}
+}  // namespace detail
+
 template <class T>
 Ref<T>::Ref(T* target) : ptr_(target) {
     if (target != nullptr) {
-        id_ = detail::OwnerOf(const_cast<std::remove_const_t<T>&>(*target)).Id();
+        id_ = detail::OwnerOfTarget(*target).Id();
     }
 }
 

@@ -84,6 +84,7 @@ GameObject& ObjectPool::Spawn(const TemplateRef& tmpl, Vec3 position, const Quat
         GameObject& o = *pool->idle.back();
         pool->idle.pop_back();
         o.GetComponent<PoolMember>()->idle = false;
+        o.RenewIdentity();  // a Ref taken while it waited does not name the spawned object
         pool->spawned.emplace_back(o);
         Transform& t = o.GetTransform();
         t.SetParent(parent, false);
@@ -124,6 +125,9 @@ void ObjectPool::Return(Pool& pool, GameObject& object) {
         return;
     }
     object.GetTransform().SetParent(&GetTransform(), false);
+    // After the disable steps and signals, which still see the old identity: from here every
+    // Ref taken while it was out reports stale.
+    object.RenewIdentity();
     pool.idle.emplace_back(object);  // reusable only once fully back
 }
 

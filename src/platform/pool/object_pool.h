@@ -14,6 +14,12 @@
 // object), so the capacity is the limit that callers check against SpawnedCount() before
 // spawning (`SpawnedCount(t) + n > Capacity()`: skip).
 //
+// Identity: a despawned object is not destroyed (its subscriptions and bags live on, its
+// OnDestroy does not run), but every Ref and ObjectId to it or its children taken while it was
+// out report stale once it is back in the pool, and a spawn gives it a new identity again.
+// A component of a pooled object that keeps Refs into its own hierarchy takes them again in
+// OnEnable.
+//
 // Lifetimes: an object that a pool made belongs to that pool for good. Destroying a pooled
 // object yourself is allowed (it leaves the pool). When the pool object is destroyed, every
 // object of its pools goes with it, the spawned ones included, at the end of that frame.

@@ -102,6 +102,62 @@ TEST_F(PoolTest, ReuseRunsEnableStepsAgainButCreationAndStartOnce) {
     EXPECT_EQ(root.GetScene(), pool->GetGameObject().GetScene());
 }
 
+// A registry that holds a gear by Ref must not mistake the gear's next life for this one.
+TEST_F(PoolTest, RefsTakenWhileOutGoStaleWhenTheObjectIsBackAndStayStaleAfterReuse) {
+    GameObject& first = pool->Spawn(gear, {}, Quat::Identity());
+    GameObject& child = first.GetTransform().Child(0).GetGameObject();
+    const Ref<GameObject> object(first);
+    const Ref<Life> rootLife(first.GetComponent<Life>());
+    const Ref<Life> childLife(child.GetComponent<Life>());
+    const Ref<Transform> transform(first.GetTransform());
+
+    // The disable steps and signals still see the identity that is ending.
+    bool validInDisable = false;
+    (first.ObserveDisable() | rx::Subscribe([&] {
+         validInDisable = object && childLife;
+     })).AddTo(first);
+    Despawn(first);
+    EXPECT_TRUE(validInDisable);
+    EXPECT_FALSE(object);
+    EXPECT_FALSE(rootLife);
+    EXPECT_FALSE(childLife);
+    EXPECT_FALSE(transform);
+    EXPECT_EQ(ResolveObject(object.Id()), nullptr);
+
+    const Ref<GameObject> whileIdle(first);
+    GameObject& again = pool->Spawn(gear, {}, Quat::Identity());
+    ASSERT_EQ(&again, &first);
+    EXPECT_FALSE(object);
+    EXPECT_FALSE(childLife);
+    EXPECT_FALSE(whileIdle);
+    const Ref<GameObject> now(again);
+    EXPECT_EQ(now.Get(), &again);
+    EXPECT_EQ(ResolveObject(again.Id()), &again);
+    EXPECT_EQ(pool->SpawnedCount(gear), 1);
+
+    // The pool still finds it by its new identity.
+    Despawn(again);
+    EXPECT_EQ(pool->SpawnedCount(gear), 0);
+    EXPECT_EQ(pool->IdleCount(gear), 1);
+    engine.Step(kFrame);
+    EXPECT_EQ(RootCounts(again).destroy, 0);
+}
+
+// A child destroyed in the frame its pooled parent goes back keeps its id, so the engine
+// still finds and destroys it at the end of the frame.
+TEST_F(PoolTest, AChildDestroyedInTheFrameOfTheDespawnIsStillDestroyed) {
+    GameObject& g = pool->Spawn(gear, {}, Quat::Identity());
+    GameObject& child = g.GetTransform().Child(0).GetGameObject();
+    const Ref<GameObject> childRef(child);
+    engine.Destroy(child);
+    Despawn(g);
+    EXPECT_TRUE(childRef);  // still there until the end of the frame
+    engine.Step(kFrame);
+    EXPECT_FALSE(childRef);
+    EXPECT_EQ(g.GetTransform().ChildCount(), 0u);
+    EXPECT_EQ(RootCounts(g).destroy, 0);
+}
+
 TEST_F(PoolTest, DespawnSignalsDisableInsideTheCallAndTwiceIsHarmless) {
     GameObject& trapObject = pool->Spawn(trap, {}, Quat::Identity());
     int disabled = 0;
