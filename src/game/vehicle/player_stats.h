@@ -1,7 +1,7 @@
 #pragma once
 
-// CONTRACT HEADER: the public face other areas build on. The vehicle engineer owns this file and
-// fills in the private part; keep these signatures (or update every caller in the same commit).
+// The match statistics on the "GameManager" object of the menu scene: cars destroyed by the
+// player, the killer's name and the time alive; reset when the player's car is created.
 
 #include <string>
 
@@ -9,15 +9,24 @@
 
 namespace GameAssets::Scripts {
 
-// The match statistics on the "GameManager" object.
 class PlayerStats : public arena::Component {
 public:
+    // Nameplate name of the car that destroyed the player; empty after a reset.
     std::string KillerName;
     void IncrementCarKilled();
     int CarKilled() const;
-    // "Mm Ss" since the last reset, hours dropped.
+    // "Mm Ss" of game time since the last reset: minutes 0 to 59 (whole hours dropped) and
+    // seconds 0 to 59, each clock reading rounded to the millisecond first.
     std::string TimeAlive() const;
+    // No cars destroyed, no killer, and the time alive counting from now.
     void ResetStats();
+
+    // The text of TimeAlive for two game clock readings in seconds.
+    static std::string FormatTimeAlive(double now, double startOfPlayTime);
+
+private:
+    int carKilled_ = 0;
+    double startOfPlayTime_ = 0;
 };
 
 }  // namespace GameAssets::Scripts

@@ -1,15 +1,90 @@
 #include "game/vehicle/player_vehicle.h"
 
+#include "game/dash/dash.h"
+#include "game/flow/constants.h"
+#include "game/vehicle/gear_level_manager.h"
+#include "game/vehicle/player_stats.h"
+#include "game/vehicle/vehicle_level_manager.h"
+#include "platform/core/engine.h"
+#include "platform/render/follow_camera.h"
+#include "platform/rx/operators.h"
+#include "platform/rx/time.h"
+
 namespace GameAssets::Scripts::Car {
+
+namespace rx = arena::rx;
+
+namespace {
+// Time between two steps of a camera pull-back.
+constexpr double kCameraStepSeconds = 0.05;
+}  // namespace
 
 int PlayerVehicle::Level = 0;
 
+PlayerVehicle::PlayerVehicle() : PlayerVehicle(Def{}) {}
+
+PlayerVehicle::PlayerVehicle(const Def& def)
+    : gameSettings(def.gameSettings), followCamera_(def.followCamera) {}
+
 VehicleControls::Dash* PlayerVehicle::GetDash() const {
-    return nullptr;
+    return dash_.Get();
 }
+
 VehicleLevelManager* PlayerVehicle::GetVehicleLevelManager() const {
-    return nullptr;
+    return vehicleLevelManager_.Get();
 }
-void PlayerVehicle::SetCameraPosition() {}
+
+void PlayerVehicle::OnCreate() {
+    vehicleLevelManager_ = GetComponentInChildren<VehicleLevelManager>(true);
+    arena::GameObject* manager = GetEngine().FindWithTag(GameManagement::Constants::GameManager);
+    if (manager != nullptr) {
+        gearLevelManager_ = manager->GetComponent<GearLevelManager>();
+    }
+    dash_ = GetComponentInChildren<VehicleControls::Dash>(true);
+    if (auto* camera = followCamera_.Get()) {
+        cameraOffset_ = camera->GetComponent<arena::render::CameraOffset>();
+    }
+    if (manager != nullptr) {
+        playerStats_ = manager->GetComponent<PlayerStats>();
+    }
+    if (auto* stats = playerStats_.Get()) {
+        stats->ResetStats();
+    }
+    if (auto* gears = gearLevelManager_.Get()) {
+        gears->ResetGearLevel();
+    }
+}
+
+void PlayerVehicle::OnStart() {
+    auto* levelManager = vehicleLevelManager_.Get();
+    if (levelManager == nullptr) {
+        return;
+    }
+    (levelManager->ObserveLevel() | rx::Subscribe([this](int level) {
+         Level = level;
+         observePlayerLevel.SetValue(level);
+     })).AddTo(*this);
+}
+
+void PlayerVehicle::SetCameraPosition() {
+    if (!gameSettings || !cameraOffset_) {
+        return;
+    }
+    const int ease = gameSettings->CameraHeightChangeEase();
+    if (ease <= 0) {
+        return;
+    }
+    const float step =
+        gameSettings->IncreaseCameraHeightOnYAxisOnLevelUp() / static_cast<float>(ease);
+    const arena::Ref<arena::render::CameraOffset> offset = cameraOffset_;
+    (rx::Timer(0, kCameraStepSeconds) | rx::Take(static_cast<std::size_t>(ease)) |
+     rx::Subscribe([offset, step] {
+         if (auto* o = offset.Get()) {
+             arena::Vec3 v = o->Offset();
+             v.z -= step;
+             o->SetOffset(v);
+         }
+     })).AddTo(*this);
+}
 
 }  // namespace GameAssets::Scripts::Car

@@ -1,13 +1,24 @@
 #pragma once
 
-// CONTRACT HEADER: the public face other areas build on. The vehicle engineer owns this file and
-// fills in the private part; keep these signatures (or update every caller in the same commit).
+// Marks the top of the player's car: publishes the player's level one frame after it changes,
+// exposes the player's dash, restarts the match statistics and the gear worth when the car is
+// created, and pulls the follow camera back on level-ups.
 
+#include <memory>
 #include <string>
 
+#include "game/tuning/game_settings.h"
 #include "platform/core/object.h"
 #include "platform/rx/reactive_property.h"
 
+namespace arena::render {
+class FollowCamera;
+class CameraOffset;
+}  // namespace arena::render
+namespace GameAssets::Scripts {
+class PlayerStats;
+class GearLevelManager;
+}  // namespace GameAssets::Scripts
 namespace GameAssets::Scripts::VehicleControls {
 class Dash;
 }
@@ -16,9 +27,19 @@ namespace GameAssets::Scripts::Car {
 
 class VehicleLevelManager;
 
-// Marks the top of the player's car; publishes the player's level one frame after it changes.
 class PlayerVehicle : public arena::Component {
 public:
+    // Values the editor assigns.
+    struct Def {
+        arena::render::FollowCamera* followCamera = nullptr;  // carries the CameraOffset
+        std::shared_ptr<const GameSettingsNamespace::GameSettings> gameSettings;
+    };
+
+    PlayerVehicle();
+    explicit PlayerVehicle(const Def& def);
+
+    std::shared_ptr<const GameSettingsNamespace::GameSettings> gameSettings;
+
     // The player's level as last published (kept from one match to the next).
     static int Level;
     // The same value as a stream; 0 until the first value arrives.
@@ -26,8 +47,21 @@ public:
 
     VehicleControls::Dash* GetDash() const;
     VehicleLevelManager* GetVehicleLevelManager() const;
-    // Pulls the follow camera back one step.
+    // Pulls the follow camera back by `increaseCameraHeightOnYAxisOnLevelUp` along its view, in
+    // `cameraHeightChangeEase` equal steps 0.05 s of game time apart, the first at once.
     void SetCameraPosition();
+
+protected:
+    void OnCreate() override;
+    void OnStart() override;
+
+private:
+    arena::Ref<arena::render::FollowCamera> followCamera_;
+    arena::Ref<arena::render::CameraOffset> cameraOffset_;
+    arena::Ref<PlayerStats> playerStats_;
+    arena::Ref<GearLevelManager> gearLevelManager_;
+    arena::Ref<VehicleLevelManager> vehicleLevelManager_;
+    arena::Ref<VehicleControls::Dash> dash_;
 };
 
 }  // namespace GameAssets::Scripts::Car

@@ -1,22 +1,58 @@
 #pragma once
 
-// CONTRACT HEADER: the public face other areas build on. The vehicle engineer owns this file and
-// fills in the private part; keep these signatures (or update every caller in the same commit).
+// A car's visual model: the controller swaps its first child for the model of a requested
+// level, one frame after the request, and announces each new model; the trigger volume that
+// every model carries.
 
+#include <memory>
+
+#include "game/tuning/game_settings.h"
 #include "platform/core/object.h"
 #include "platform/physics/collider.h"
 #include "platform/rx/observable.h"
+#include "platform/rx/subject.h"
+#include "platform/vehicle/vehicle_physics.h"
 
 namespace GameAssets::Scripts::Car {
 
-// Swaps a car's visual model (its first child) for the model of a level.
 class VehicleModelController : public arena::Component {
 public:
+    // Values the editor assigns.
+    struct Def {
+        std::shared_ptr<const GameSettingsNamespace::GameSettings> gameSettings;
+        // The car's physics sphere: models stand at its lowest point.
+        arena::physics::SphereCollider* sphereCollider = nullptr;
+        arena::vehicle::VehiclePhysics* vehiclePhysics = nullptr;
+    };
+
+    VehicleModelController();
+    explicit VehicleModelController(const Def& def);
+
+    std::shared_ptr<const GameSettingsNamespace::GameSettings> gameSettings;
+    arena::Ref<arena::vehicle::VehiclePhysics> vehiclePhysics;
+
     // Requests the model of `level`; of several requests in one frame only the last counts,
     // acted on one frame later.
     void ChangeVehicleModel(int level);
     // Signals one rendered frame after each new model was instantiated.
     arena::rx::Observable<arena::rx::Unit> ObserveModelInstantiation() const;
+    // The level of each new model, inside the frame it is instantiated in.
+    arena::rx::Observable<int> ObserveModelSwap() const { return modelSwap_.AsObservable(); }
+    // The controller's world position at the last instantiation.
+    arena::Vec3 ModelPos() const { return modelPos_; }
+
+protected:
+    void OnCreate() override;
+
+private:
+    void InstantiateCarVisual(int level);
+    void UpdateVehiclePhysics(arena::GameObject& model, int level);
+
+    arena::Ref<arena::physics::SphereCollider> sphereCollider_;
+    arena::rx::Subject<arena::rx::Unit> observeModelInstantiation_;
+    arena::Vec3 modelPos_{};
+    arena::rx::Subject<int> levelChanged_;
+    arena::rx::Subject<int> modelSwap_;
 };
 
 // Marks a car's trigger volume inside each visual model; lives and dies with its model.
