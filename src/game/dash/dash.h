@@ -1,16 +1,38 @@
 #pragma once
 
-// CONTRACT HEADER: the public face other areas build on. The dash engineer owns this file and
-// fills in the private part; keep these signatures (or update every caller in the same commit).
+// A car's dash: the gauge that charges and drains, the boost, the traps dropped at the dash
+// marker while a dash runs, and the trap's record of who dropped it.
 
+#include <cstdint>
+#include <memory>
+
+#include "game/tuning/game_settings.h"
 #include "platform/core/object.h"
 #include "platform/rx/reactive_property.h"
+#include "platform/rx/subject.h"
+#include "platform/vehicle/vehicle_physics.h"
+
+namespace GameAssets::Scripts::Car {
+class VehicleModelController;
+}
 
 namespace GameAssets::Scripts::VehicleControls {
+
+class DashVisual;
 
 // A car's dash gauge, boost and trap laying.
 class Dash : public arena::Component {
 public:
+    // Values the editor assigns.
+    struct Def {
+        std::shared_ptr<const GameSettingsNamespace::GameSettings> gameSettings;
+    };
+
+    Dash() = default;
+    explicit Dash(Def def) : gameSettings(std::move(def.gameSettings)) {}
+
+    std::shared_ptr<const GameSettingsNamespace::GameSettings> gameSettings;
+
     // True while a dash runs.
     arena::rx::ReactiveProperty<bool> hasDashed{false};
 
@@ -21,6 +43,34 @@ public:
     arena::rx::Observable<arena::rx::Unit> ObserveFinish() const;
     // Starts a dash if the gauge is full, else does nothing.
     void StartDash();
+
+    // The gauge now (not clamped: a little above 1 or below 0 at the ends).
+    float Power() const { return power_.Value(); }
+    // The marker of the model shown, as last found (null before the first model).
+    DashVisual* CurrentDashVisual() const { return dashVisual_.Get(); }
+    // Every trap this car dropped (a count, for the event log and tests).
+    std::uint64_t TrapsLaid() const { return trapsLaid_; }
+    // Each trap as it is dropped, inside the frame it is dropped in.
+    arena::rx::Observable<arena::GameObject*> ObserveTrapLaid() const {
+        return trapLaid_.AsObservable();
+    }
+
+protected:
+    void OnCreate() override;
+
+private:
+    bool CanDash() const { return power_.Value() >= 1.0f; }
+    void ManagePower();
+    void StopDash();
+    void StartCreatingTrap();
+    void InstantiateTrap(const arena::Ref<arena::GameObject>& owner);
+
+    arena::Ref<arena::vehicle::VehiclePhysics> vehiclePhysics_;
+    arena::Ref<Car::VehicleModelController> vehicleModelController_;
+    arena::Ref<DashVisual> dashVisual_;
+    arena::rx::ReactiveProperty<float> power_{0.0f};
+    std::uint64_t trapsLaid_ = 0;
+    arena::rx::Subject<arena::GameObject*> trapLaid_;
 };
 
 // On every trap: who dropped it, and its return to the pool.
@@ -31,6 +81,9 @@ public:
     // Returns the trap to its pool at the first signal of `despawnTrigger`; replaces an earlier
     // one.
     void Despawn(arena::rx::Observable<arena::rx::Unit> despawnTrigger);
+
+private:
+    arena::rx::Subscription despawnTimer_;
 };
 
 }  // namespace GameAssets::Scripts::VehicleControls
