@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/rx/scheduler.h"
+
 namespace arena::rx {
 
 namespace {
@@ -30,13 +32,25 @@ void Subscription::Dispose() {
     node->Dispose();
 }
 
+void Subscription::Detach() {
+    if (IsFinished()) {
+        node_.reset();  // ended already: nothing to keep
+        return;
+    }
+    Scheduler::Current().KeepUntilEnd(std::move(*this));
+}
+
+void DisposeBag::Sweep() {
+    std::erase_if(subscriptions_, [](const Subscription& s) { return s.IsFinished(); });
+    sweepAt_ = std::max(kFirstSweep, subscriptions_.size() * 2);
+}
+
 void DisposeBag::Add(Subscription subscription) {
     if (subscription.IsFinished()) {
         return;  // nothing left to end; the handle lets go of it here
     }
     if (subscriptions_.size() >= sweepAt_) {
-        std::erase_if(subscriptions_, [](const Subscription& s) { return s.IsFinished(); });
-        sweepAt_ = std::max(kFirstSweep, subscriptions_.size() * 2);
+        Sweep();
     }
     subscriptions_.push_back(std::move(subscription));
 }

@@ -157,6 +157,14 @@ public:
     template <class... Owners>
     requires(sizeof...(Owners) >= 1) void AddTo(Owners&... owners);
 
+    // Lets go of the handle without ending the pipeline: it runs, bound to no object, until it
+    // ends on its own (its stream completes or fails, or an operator such as First or
+    // TakeUntil ends it). The current Scheduler keeps it meanwhile, drops it soon after it
+    // ended and disposes what is still running when the scheduler goes (with its engine).
+    // Its callbacks may touch only what lives as long as the stream does; anything else they
+    // touch is bound with AddTo instead (see docs/engine.md, "Binding a pipeline").
+    void Detach();
+
 private:
     detail::Ref<detail::Node> node_;
 };
@@ -173,6 +181,8 @@ public:
     // Disposes every held subscription in the order added; ones added meanwhile too. The bag
     // stays usable afterwards.
     void DisposeAll();
+    // Lets go of the pipelines that have ended on their own; allocates nothing.
+    void Sweep();
     std::size_t Size() const { return subscriptions_.size(); }
 
 private:

@@ -39,9 +39,17 @@ public:
           onError_(std::move(onError)),
           onCompleted_(std::move(onCompleted)) {}
 
+    // An exception thrown by onNext is an error inside the pipeline: it ends the pipeline,
+    // and the error handler gets it (without one, the unhandled-error hook). The emitter
+    // sees no exception.
     void OnNext(const T& value) override {
-        if (!stopped_) {
+        if (stopped_) {
+            return;
+        }
+        try {
             static_cast<void>(InvokeWith(onNext_, value));
+        } catch (...) {
+            OnError(std::current_exception());
         }
     }
     void OnError(std::exception_ptr error) override {
@@ -94,6 +102,21 @@ struct SubscribeOp {
         return Subscription(std::move(sink));
     }
 };
+
+// A subscription that is detached as soon as it is made (see Subscription::Detach).
+template <class Op>
+struct DetachedSubscribeOp {
+    Op op;
+    template <class T>
+    void operator()(const Observable<T>& source) const {
+        op(source).Detach();
+    }
+};
+
+template <class Op>
+DetachedSubscribeOp<Op> Detached(Op op) {
+    return {std::move(op)};
+}
 
 // ---- One-input operators ---------------------------------------------------------------
 
@@ -624,6 +647,15 @@ auto Subscribe(OnNextF onNext, OnErrorF onError, OnCompletedF onCompleted) {
     return detail::SubscribeOp<std::decay_t<OnNextF>, std::decay_t<OnErrorF>,
                                std::decay_t<OnCompletedF>>{std::move(onNext), std::move(onError),
                                                            std::move(onCompleted)};
+}
+
+// Like Subscribe, with the same handlers, but for a pipeline bound to no object that lives
+// until its stream ends (completes or fails) or an operator ends it: nothing to keep, the
+// current Scheduler holds it (see Subscription::Detach). Its callbacks may touch only what
+// lives as long as the stream; bind anything else with Subscribe(...).AddTo(a, b) instead.
+template <class... Handlers>
+auto SubscribeUntilEnd(Handlers... handlers) {
+    return detail::Detached(Subscribe(std::move(handlers)...));
 }
 
 // ---- Operators -------------------------------------------------------------------------

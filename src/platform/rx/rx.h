@@ -7,6 +7,7 @@
 #include "platform/rx/operators.h"
 #include "platform/rx/reactive_collection.h"
 #include "platform/rx/reactive_property.h"
+#include "platform/rx/require.h"
 #include "platform/rx/scheduler.h"
 #include "platform/rx/subject.h"
 #include "platform/rx/time.h"

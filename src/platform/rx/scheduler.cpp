@@ -59,6 +59,8 @@ Scheduler::Scheduler() : link_(detail::MakeRef<detail::SchedulerLink>(this)) {}
 
 Scheduler::~Scheduler() {
     ARENA_ASSERT(!running_, "an rx::Scheduler was destroyed during its own frame step");
+    // While the scheduler still works: their timers and delays cancel themselves here.
+    detached_.DisposeAll();
     if (g_current == this) {
         g_current = nullptr;
     }
@@ -119,6 +121,13 @@ void Scheduler::RunFrameStep() {
     RunDue(timeQueue_, deferredTime_, [reached](double due) { return due <= reached; });
     const std::uint64_t frame = frame_;
     RunDue(frameQueue_, deferredFrames_, [frame](std::uint64_t due) { return due <= frame; });
+    if (frame_ % kDetachedSweepFrames == 0 && detached_.Size() > 0) {
+        detached_.Sweep();
+    }
+}
+
+void Scheduler::KeepUntilEnd(Subscription subscription) {
+    detached_.Add(std::move(subscription));
 }
 
 Subscription Scheduler::SubscribeEveryFrame(ObserverRef<std::uint64_t> observer) {

@@ -102,6 +102,15 @@ public:
     // Adds an observer of the every-frame stream; it gets the frame count at each frame step.
     Subscription SubscribeEveryFrame(ObserverRef<std::uint64_t> observer);
 
+    // Keeps a pipeline that is bound to no object until it ends on its own (see
+    // Subscription::Detach, which calls this on the current scheduler). Ended pipelines are
+    // let go every kDetachedSweepFrames frame steps; the ones still running when the
+    // scheduler goes are disposed first thing in its destructor.
+    void KeepUntilEnd(Subscription subscription);
+    // Pipelines kept by KeepUntilEnd, ended ones not yet let go included.
+    std::size_t KeptUntilEnd() const { return detached_.Size(); }
+    static constexpr std::uint64_t kDetachedSweepFrames = 64;
+
     // Queue sizes, cancelled entries not yet dropped included (for tests and diagnostics).
     std::size_t QueuedTimeEntries() const { return timeQueue_.size(); }
     std::size_t QueuedFrameEntries() const { return frameQueue_.size(); }
@@ -127,6 +136,7 @@ private:
     void CompactIfWorthIt();
 
     detail::Ref<detail::SchedulerLink> link_;
+    DisposeBag detached_;
     detail::ObserverList<std::uint64_t> everyFrame_;
     Queue<double> timeQueue_;
     Queue<std::uint64_t> frameQueue_;

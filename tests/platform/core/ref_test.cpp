@@ -49,12 +49,13 @@ TEST_F(RefTest, InterfaceRefFollowsTheImplementingComponentsObjectAndGoesStaleWi
     EXPECT_EQ(byPointer->Level(), 3);
 
     std::vector<Ref<IChaseable>> registry{byPointer};
+    const Ref<Car> carRef(car);
     engine.Destroy(o);
     EXPECT_TRUE(registry[0]) << "still there until the end of the frame";
     engine.Step(kFrame);
     EXPECT_FALSE(registry[0]);
     EXPECT_EQ(registry[0].Get(), nullptr);
-    EXPECT_FALSE(Ref<IChaseable>(Ref<Car>(&car)));  // a stale Ref converts to a null one
+    EXPECT_FALSE(Ref<IChaseable>(carRef));  // a stale Ref converts to a null one
 }
 
 TEST_F(RefTest, InterfaceRefToSomethingThatIsNoComponentIsRefused) {

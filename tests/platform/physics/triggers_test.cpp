@@ -202,6 +202,36 @@ TEST_F(PhysicsTest, SideSwitchedOffDuringDeliveryHearsNothingMoreButItsPartnersD
     EXPECT_THAT(log.Take(), ElementsAre("enter car<-left", "enter left<-car", "enter right<-car"));
 }
 
+// A car's collision watch looks up the other car's parts: a visitor without them (a gear, a
+// wall) ends the watch through its error handler instead of being dereferenced.
+TEST_F(TriggerTest, AFailedLookupInATriggerPipelineEndsItAndDereferencesNothing) {
+    struct Part : Component {};
+    int hits = 0;
+    int errors = 0;
+    (zone->GetComponent<Collider>()->ObserveTriggerEnter() |
+     rx::MapRequired([](Collider* other) { return other->GetComponent<Part>(); }, "Part") |
+     rx::Subscribe([&](Part*) { ++hits; }, [&](std::exception_ptr) { ++errors; }))
+        .AddTo(*zone);
+    int quiet = 0;
+    (zone->GetComponent<Collider>()->ObserveTriggerEnter() | rx::Subscribe([&](Collider* other) {
+         ++quiet;
+         static_cast<void>(rx::Require(other->GetComponent<Part>(), "Part"));
+     })).AddTo(*zone);
+    MoveVisitor({1, 0, 0});
+    EXPECT_NO_THROW(Step());
+    MoveVisitor({10, 0, 0});
+    Step();
+    visitor->AddComponent<Part>();
+    MoveVisitor({1, 0, 0});
+    Step();
+    EXPECT_EQ(hits, 0);
+    EXPECT_EQ(errors, 1);
+    EXPECT_EQ(quiet, 1) << "the pipeline without an error handler ended quietly";
+    EXPECT_THAT(log.Take(),
+                ElementsAre("enter zone<-visitor", "enter visitor<-zone", "exit zone<-visitor",
+                            "exit visitor<-zone", "enter zone<-visitor", "enter visitor<-zone"));
+}
+
 TEST_F(TriggerTest, BecomingSolidEndsThePairWithAnExit) {
     MoveVisitor({1, 0, 0});
     Step();

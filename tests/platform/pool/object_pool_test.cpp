@@ -158,6 +158,30 @@ TEST_F(PoolTest, AChildDestroyedInTheFrameOfTheDespawnIsStillDestroyed) {
     EXPECT_EQ(RootCounts(g).destroy, 0);
 }
 
+// Despawn is not destroy: a pipeline bound to a pooled object keeps running while the object
+// waits in its pool and after it is spawned again; only destroying the object ends it (under
+// AddressSanitizer the last emission would show a write into the freed object).
+TEST_F(PoolTest, BoundPipelinesOfAPooledObjectLiveAcrossDespawnAndEndWhenItIsDestroyed) {
+    rx::Subject<int> source;
+    GameObject& g = pool->Spawn(gear, {}, Quat::Identity());
+    auto* life = g.GetComponent<Life>();
+    std::vector<int> got;
+    (source.AsObservable() | rx::Subscribe([life, &got](int v) {
+         got.push_back(v);
+         ++life->counts.create;  // touches the pooled object
+     })).AddTo(g);
+    source.OnNext(1);
+    Despawn(g);
+    source.OnNext(2);
+    ASSERT_EQ(&pool->Spawn(gear, {}, Quat::Identity()), &g);
+    source.OnNext(3);
+    engine.Destroy(g);
+    engine.Step(kFrame);
+    engine.Step(kFrame);
+    source.OnNext(4);
+    EXPECT_EQ(got, (std::vector<int>{1, 2, 3}));
+}
+
 TEST_F(PoolTest, DespawnSignalsDisableInsideTheCallAndTwiceIsHarmless) {
     GameObject& trapObject = pool->Spawn(trap, {}, Quat::Identity());
     int disabled = 0;

@@ -40,6 +40,7 @@ public:
         disposed_ = stopped_ = finished_ = true;
         Cleanup();
     }
+    bool IsStopped() const final { return finished_; }
 
 protected:
     template <class... BaseArgs>

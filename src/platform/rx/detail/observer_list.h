@@ -101,6 +101,7 @@ private:
         ObserverList* owner = nullptr;
         bool alive = true;
 
+        bool IsStopped() const override { return !alive; }
         void Dispose() override {
             if (!alive) {
                 return;
