@@ -4,6 +4,7 @@
 #include <string>
 
 #include "content/cars.h"
+#include "content/ui_content.h"
 #include "game/flow/app_scope.h"
 #include "game/flow/constants.h"
 #include "game/flow/game_scene_manager.h"
@@ -27,10 +28,7 @@ void BuildMenuScene(Scene& scene, const std::shared_ptr<const GameSettings>& set
     GameObject& gameManager = scene.CreateObject(std::string(Constants::GameManager));
     gameManager.SetTag(std::string(Constants::GameManager));
 
-    GameObject& canvas = scene.CreateObject("Canvas");
-    scene.CreateObject("MainMenu", &canvas.GetTransform());
-    scene.CreateObject("IngameMenu", &canvas.GetTransform());
-    scene.CreateObject("EndgameMenu", &canvas.GetTransform());
+    BuildMenuPanels(scene, settings);
 }
 
 // The arena: its scope, a child of the menu scene's.

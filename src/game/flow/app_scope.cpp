@@ -4,6 +4,11 @@
 #include "game/flow/game_state.h"
 #include "game/flow/init_game.h"
 #include "game/flow/player.h"
+#include "game/ui/dash_button.h"
+#include "game/ui/end_game_view.h"
+#include "game/ui/leaderboard_view.h"
+#include "game/ui/main_menu_view.h"
+#include "game/ui/ui_navigator.h"
 
 namespace GameAssets::Scripts::DI {
 
@@ -17,8 +22,11 @@ void AppScope::Configure(arena::di::ContainerBuilder& builder) {
         std::const_pointer_cast<GameSettingsNamespace::GameSettings>(gameSettings));
     builder.RegisterSingleton<GameState>();
     builder.RegisterSingleton<GameManagement::Player>();
-    // The menu scene's views register here as they arrive: MainMenuView, UINavigator,
-    // EndGameView, LeaderboardView, DashButton (in this order).
+    builder.RegisterComponentInHierarchy<UI::MainMenuView>();
+    builder.RegisterComponentInHierarchy<UI::UINavigator>();
+    builder.RegisterComponentInHierarchy<UI::EndGameView>();
+    builder.RegisterComponentInHierarchy<UI::LeaderboardView>();
+    builder.RegisterComponentInHierarchy<DashButton>();
     builder.RegisterEntryPoint<GameManagement::GameSceneManager>();
     builder.RegisterEntryPoint<GameManagement::InitGame>();
 }

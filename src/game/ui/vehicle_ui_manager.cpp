@@ -67,8 +67,7 @@ void VehicleUIManager::OnCreate() {
 
 void VehicleUIManager::SetName(std::string_view name) {
     if (arena::ui::Label* label = nameText.Get()) {
-        label->SetMarkup(false);
-        label->SetText(UI::DisplayName(name, placeholderName, maxNameCodePoints));
+        label->SetPlainText(UI::DisplayName(name, placeholderName, maxNameCodePoints));
     }
 }
 

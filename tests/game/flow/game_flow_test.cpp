@@ -14,6 +14,11 @@
 #include "game/flow/game_state.h"
 #include "game/flow/player.h"
 #include "game/flow/spawn_function.h"
+#include "game/ui/dash_button.h"
+#include "game/ui/end_game_view.h"
+#include "game/ui/leaderboard_view.h"
+#include "game/ui/main_menu_view.h"
+#include "game/ui/ui_navigator.h"
 #include "platform/pool/object_pool.h"
 
 namespace GameAssets::Scripts::GameManagement {
@@ -56,6 +61,13 @@ protected:
     void SetUp() override {
         engine.RegisterScene("Game", [this](arena::Scene& scene) {
             scene.CreateObject("AppScope").AddComponent<AppScope>().gameSettings = settings;
+            // The views the application scope injects, unwired.
+            arena::GameObject& views = scene.CreateObject("Views");
+            views.AddComponent<UI::MainMenuView>();
+            views.AddComponent<UI::UINavigator>();
+            views.AddComponent<UI::EndGameView>();
+            views.AddComponent<UI::LeaderboardView>();
+            views.AddComponent<DashButton>();
         });
         engine.RegisterScene("Scene01", [](arena::Scene& scene) {
             scene.CreateObject("GameScope").AddComponent<GameScope>();

@@ -1,0 +1,120 @@
+#include "game/ui/dash_button.h"
+
+#include "game/dash/dash.h"
+#include "game/flow/game_scene_manager.h"
+#include "platform/rx/rx.h"
+
+namespace GameAssets::Scripts {
+
+using namespace arena::rx;
+using GameManagement::States;
+using GameManagement::Transition;
+
+namespace {
+void SetActive(const arena::Ref<arena::GameObject>& object, bool active) {
+    if (arena::GameObject* o = object.Get()) {
+        o->SetActive(active);
+    }
+}
+}  // namespace
+
+void DashButton::Inject(const arena::di::Container& container) {
+    gameState = &container.Resolve<GameManagement::GameState>();
+}
+
+void DashButton::OnStart() {
+    SetActive(notifyParticle, false);
+    (gameState->ObserveStateComplete() |
+     Filter([](const Transition& t) { return t.Destination == States::Ingame; }) | DelayFrames(1) |
+     Subscribe([this](const Transition&) {
+         BeginMatch();
+     })).AddTo(GetGameObject());
+}
+
+void DashButton::BeginMatch() {
+    if (arena::ui::Button* button = dashButton.Get()) {
+        button->GetGameObject().SetActive(true);
+    }
+    SetActive(notifyParticle, false);
+    playerVehicle = GetEngine().FindFirstObjectOfType<Car::PlayerVehicle>();
+    Car::PlayerVehicle* car = playerVehicle.Get();
+    if (car == nullptr) {
+        return;
+    }
+    UIManager();
+    Dash();
+    BindPlayerDeath();
+}
+
+void DashButton::BindPlayerDeath() {
+    // The death signal is bound once the death component is in.
+}
+
+void DashButton::UIManager() {
+    Car::PlayerVehicle* car = playerVehicle.Get();
+    VehicleControls::Dash* dash = car->GetDash();
+    if (dash == nullptr) {
+        return;
+    }
+    arena::GameObject& carObject = car->GetGameObject();
+    (dash->ObserveStart() | Subscribe([this](Unit) {
+         if (arena::ui::Button* button = dashButton.Get()) {
+             button->SetInteractable(false);
+         }
+         SetActive(notifyParticle, false);
+     })).AddTo(carObject, GetGameObject());
+    (dash->ObservePower() | Filter([](float power) { return power >= 1.0f; }) |
+     Subscribe([this](float) {
+         if (arena::ui::Button* button = dashButton.Get()) {
+             button->SetInteractable(true);
+         }
+         SetActive(notifyParticle, true);
+     })).AddTo(carObject, GetGameObject());
+    (dash->ObservePower() | Subscribe([this](float power) {
+         if (arena::ui::Image* bar = coolDownBar.Get()) {
+             bar->SetFillAmount(power);
+         }
+     })).AddTo(carObject, GetGameObject());
+}
+
+void DashButton::Dash() {
+    arena::ui::Button* button = dashButton.Get();
+    if (button == nullptr) {
+        return;
+    }
+    (button->ObserveClick() | Subscribe([this](Unit) {
+         if (Car::PlayerVehicle* car = playerVehicle.Get()) {
+             if (VehicleControls::Dash* dash = car->GetDash()) {
+                 dash->StartDash();
+             }
+         }
+     })).AddTo(playerVehicle->GetGameObject(), GetGameObject());
+}
+
+namespace UI {
+
+void DashCooldownBarUI::OnStart() {
+    (GetEngine().ObserveSceneLoaded() | Subscribe([this](const arena::SceneLoaded& scene) {
+         SceneManagerOnsceneLoaded(scene);
+     })).AddTo(GetGameObject());
+}
+
+void DashCooldownBarUI::SceneManagerOnsceneLoaded(const arena::SceneLoaded& scene) {
+    if (scene.name != GameManagement::GameSceneManager::ArenaScene) {
+        return;
+    }
+    playerVehicle = GetEngine().FindFirstObjectOfType<Car::PlayerVehicle>();
+    Car::PlayerVehicle* car = playerVehicle.Get();
+    VehicleControls::Dash* dash = car != nullptr ? car->GetDash() : nullptr;
+    if (dash == nullptr) {
+        return;
+    }
+    (dash->ObservePower() | Subscribe([this](float power) {
+         if (arena::ui::Image* bar = coolDownBar.Get()) {
+             bar->SetFillAmount(power);
+         }
+     })).AddTo(car->GetGameObject(), GetGameObject());
+}
+
+}  // namespace UI
+}  // namespace GameAssets::Scripts
