@@ -11,12 +11,18 @@
 
 namespace arena::content {
 
+// Gears the arena's pool is meant for: continuous spawning stops while a batch would pass it.
+inline constexpr int kGearPoolCapacity = 260;
+// Where the player's car stands when the arena opens.
+inline constexpr Vec3 kPlayerStart{0, 0, -6};
+
 // Registers "Game" and "Scene01" with the engine; their objects read these settings.
 void RegisterScenes(
     Engine& engine,
     std::shared_ptr<const GameAssets::Scripts::GameSettingsNamespace::GameSettings> settings);
 
-// The template that content offers under `name` (car models, effects), or nullptr. This is
+// The template that content offers under `name` (car models, the computer car, gear, trap,
+// effects, floating number), or nullptr. This is
 // how the settings file's template names are resolved.
 TemplateRef FindTemplate(std::string_view name);
 

@@ -2,6 +2,7 @@
 
 #include "game/flow/app_scope.h"
 #include "game/flow/spawn_function.h"
+#include "game/gears/gear_instantiator.h"
 
 namespace GameAssets::Scripts::DI {
 
@@ -10,8 +11,8 @@ GameScope::GameScope() {
 }
 
 void GameScope::Configure(arena::di::ContainerBuilder& builder) {
-    // The arena's components register here as they arrive: PlayerDeath, AISpawner,
-    // GearInstantiator (in this order).
+    // PlayerDeath and AISpawner register here, before the gear spawner.
+    builder.RegisterComponentInHierarchy<GearInstantiator>();
     builder.RegisterInstance<SpawnFunction>(PoolSpawnFunction(GetEngine()));
 }
 
