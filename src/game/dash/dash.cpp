@@ -100,10 +100,14 @@ void Dash::StartCreatingTrap() {
         levelManager != nullptr ? levelManager->GetGameObject() : GetGameObject();
     arena::Ref<arena::GameObject> owner = levelManager != nullptr ? &binding : nullptr;
     // The end timer is subscribed before the ticks, so a tick due in the same frame step as the
-    // end lays no trap.
+    // end lays no trap. A marker switched off with its car (the player's car at its death) lays
+    // no more traps either.
     (Timer(0, gameSettings->GetTrapInstantiateFrequency()) |
-     TakeUntil(Timer(gameSettings->GetDashTime())) |
-     Filter([this] { return dashVisual_.Get() != nullptr; }) | Subscribe([this, owner] {
+     TakeUntil(Timer(gameSettings->GetDashTime())) | Filter([this] {
+         const DashVisual* visual = dashVisual_.Get();
+         return visual != nullptr && visual->GetGameObject().ActiveInHierarchy();
+     }) |
+     Subscribe([this, owner] {
          InstantiateTrap(owner);
      })).AddTo(binding);
 }
