@@ -7,12 +7,15 @@
 #include <memory>
 #include <optional>
 
+#include "content/autopilot.h"
 #include "content/scenes.h"
 #include "event_log.h"
 #include "game/flow/app_scope.h"
 #include "game/flow/game_scene_manager.h"
 #include "game/flow/game_state.h"
 #include "game/tuning/settings_file.h"
+#include "game/vehicle/player_vehicle.h"
+#include "match_log.h"
 #include "options.h"
 #include "platform/core/world_hash.h"
 #include "platform/di/lifetime_scope.h"
@@ -52,7 +55,10 @@ class Run {
 public:
     Run(const arena::sim::Options& options,
         std::shared_ptr<const GameSettingsNamespace::GameSettings> settings, std::ostream& out)
-        : options_(options), engine_(arena::EngineDef{.seed = options.seed}), log_(out) {
+        : options_(options),
+          engine_(arena::EngineDef{.seed = options.seed}),
+          log_(out),
+          matchLog_(engine_, log_) {
         arena::content::RegisterScenes(engine_, std::move(settings));
     }
 
@@ -94,9 +100,17 @@ private:
         log_.Write("sceneLoaded", engine_.Time(),
                    {{"name", loaded.name},
                     {"mode", loaded.mode == arena::LoadMode::Single ? "single" : "additive"}});
+        if (loaded.name == GameManagement::GameSceneManager::ArenaScene) {
+            // Until the controls drive it, a stand-in player heads for gears and dashes.
+            if (auto* player = engine_.FindFirstObjectOfType<Car::PlayerVehicle>()) {
+                player->GetGameObject().AddComponent<arena::content::GearSeeker>();
+            }
+            return;
+        }
         if (loaded.name != GameManagement::GameSceneManager::MenuScene) {
             return;
         }
+        matchLog_.OnMenuLoaded();
         // A new application scope: follow its game flow. The stream replays the start-up
         // transition that happened while the scene was built.
         GameState* gameState = CurrentGameState(engine_);
@@ -135,6 +149,7 @@ private:
     const arena::sim::Options& options_;
     arena::Engine engine_;
     arena::sim::EventLog log_;
+    arena::sim::MatchLog matchLog_;
     arena::rx::Subscription sceneLoads_;
     arena::rx::Subscription transitions_;
     std::optional<States> state_;
