@@ -126,6 +126,15 @@ void VehicleLevelManager::OnCreate() {
     arena::Engine& engine = GetEngine();
     gearLevelManager_ = GameManagerComponent<GearLevelManager>(engine);
     vehicleUIManager_ = GetComponentInChildren<VehicleUIManager>(true);
+    if (auto* nameplate = vehicleUIManager_.Get()) {
+        // Labels not assigned with the car are the nameplate's own.
+        if (!levelText_) {
+            levelText_ = nameplate->levelText;
+        }
+        if (!nameText_) {
+            nameText_ = nameplate->nameText;
+        }
+    }
     if (arena::Transform* parent = GetTransform().Parent()) {
         dash_ = parent->GetGameObject().GetComponentInChildren<VehicleControls::Dash>(true);
     } else {

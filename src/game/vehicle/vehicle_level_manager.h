@@ -42,6 +42,8 @@ public:
         std::shared_ptr<const GameSettingsNamespace::GameSettings> gameSettings;
         arena::TemplateRef pickupFx;        // placed where a gear was picked up; removes itself
         arena::TemplateRef xpTextTemplate;  // floating number at the player's pickups
+        // The nameplate's labels, recoloured on computer cars; unset: those of the car's
+        // VehicleUIManager.
         arena::ui::Label* levelText = nullptr;
         arena::ui::Label* nameText = nullptr;
     };

@@ -225,9 +225,8 @@ inline CarParts BuildCar(arena::GameObject& root, const CarDef& def) {
     car.levelManager = &carObject.AddComponent<VehicleLevelManager>(
         VehicleLevelManager::Def{.gameSettings = def.settings,
                                  .pickupFx = def.pickupFx,
-                                 .xpTextTemplate = def.xpTextTemplate,
-                                 .levelText = car.levelText,
-                                 .nameText = car.nameText});
+                                 .xpTextTemplate = def.xpTextTemplate});
+    // The level manager recolours the nameplate's own labels (no labels given in its Def).
     car.dash = &engine.CreateObject("Dash", &root.GetTransform())
                     .AddComponent<VehicleControls::Dash>(VehicleControls::Dash::Def{def.settings});
     engine.EndCreationBatch();
