@@ -88,6 +88,12 @@ protected:
         }
         settings->dashCooldown = 1;  // a full gauge after one second
         settings->dashTime = 0.5f;
+        settings->trapInstantiateFrequency = 0.2f;
+        settings->trapTemplate = std::make_shared<arena::Template>(arena::Template{
+            .name = "Trap",
+            .build = [](arena::GameObject& root) {
+                root.AddComponent<VehicleControls::TrapOwner>();
+            }});
         engine.RegisterScene("Game", [this](arena::Scene& scene) { BuildMenu(scene); });
         engine.RegisterScene("Scene01", [this](arena::Scene& scene) { BuildArena(scene); });
     }
