@@ -9,10 +9,12 @@
 
 #include "content/autopilot.h"
 #include "content/scenes.h"
+#include "content/ui_content.h"
 #include "event_log.h"
 #include "game/flow/app_scope.h"
 #include "game/flow/game_scene_manager.h"
 #include "game/flow/game_state.h"
+#include "game/flow/player.h"
 #include "game/tuning/settings_file.h"
 #include "game/vehicle/player_vehicle.h"
 #include "match_log.h"
@@ -76,6 +78,15 @@ public:
         size_t next = 0;
         while (engine_.Time().time + kStep / 2 < options_.seconds) {
             engine_.Step(kStep);
+            if (endScreenDue_) {
+                // The end screen filled its texts when it was shown, in the frame before.
+                endScreenDue_ = false;
+                arena::content::EndScreenTexts end = arena::content::ReadEndScreen(engine_);
+                log_.Write("endScreen", engine_.Time(),
+                           {{"killer", end.killer},
+                            {"timeAlive", end.timeAlive},
+                            {"carsKilled", end.carsKilled}});
+            }
             // At most one trigger a frame, as a player pressing buttons would; a trigger is due
             // in the frame nearest its time (the clock adds up single-precision steps).
             if (next < options_.fire.size() &&
@@ -124,6 +135,7 @@ private:
 
     void OnTransition(const Transition& t) {
         state_ = t.Destination;
+        endScreenDue_ = endScreenDue_ || t.Destination == States::EndGame;
         log_.Write("transition", engine_.Time(),
                    {{"source", ToString(t.Source)},
                     {"destination", ToString(t.Destination)},
@@ -142,7 +154,29 @@ private:
                          std::string(ToString(scheduled.trigger)).c_str());
             return false;
         }
+        if (scheduled.trigger == GameManagement::StateTriggers::StartGame) {
+            return PlayFromMenu(*gameState);
+        }
         gameState->Fire(scheduled.trigger);
+        return true;
+    }
+
+    // StartGame as a player gives it: the name typed, the flag picked, then Play tapped.
+    bool PlayFromMenu(GameState& gameState) {
+        arena::content::MenuInput input{
+            .setName = options_.nameGiven, .name = options_.name, .flag = options_.flag};
+        if (!arena::content::PlayFromMainMenu(engine_, input)) {
+            std::fprintf(stderr, "arena sim: the main menu has no flag choice %d\n", options_.flag);
+            return false;
+        }
+        if (!gameState.CanFire(GameManagement::StateTriggers::FinishGame)) {
+            std::fprintf(stderr, "arena sim: the main menu's Play button did not start a match\n");
+            return false;
+        }
+        auto* scope = arena::di::FindScope<DI::AppScope>(engine_);
+        const auto& player = scope->GetContainer().Resolve<GameManagement::Player>();
+        log_.Write("player", engine_.Time(),
+                   {{"name", player.Name()}, {"flag", player.Flag().name}});
         return true;
     }
 
@@ -153,6 +187,7 @@ private:
     arena::rx::Subscription sceneLoads_;
     arena::rx::Subscription transitions_;
     std::optional<States> state_;
+    bool endScreenDue_ = false;
 };
 
 }  // namespace

@@ -95,6 +95,9 @@ std::string Usage() {
            "  --fire LIST       triggers to fire, e.g. StartGame@1,FinishGame@5 (at most one per\n"
            "                    frame, each once the game clock has reached its time)\n"
            "  --events FILE     write the events there instead of to standard output\n"
+           "  --name TEXT       the name typed into the main menu before its Play button starts\n"
+           "                    a match (StartGame goes through the menu's Play button)\n"
+           "  --flag N          the flag choice (from 0) picked in the main menu before Play\n"
            "  --help            this text\n"
            "Exit status: 0 done; 1 a trigger was refused by the game; 2 bad options or settings.\n";
 }
@@ -119,7 +122,7 @@ ParsedOptions ParseOptions(int argc, const char* const* argv, const std::string&
             hasValue = true;
         }
         if (name != "--settings" && name != "--seed" && name != "--seconds" && name != "--fire" &&
-            name != "--events") {
+            name != "--events" && name != "--name" && name != "--flag") {
             parsed.error = "unknown option '" + std::string(arg) + "'";
             return parsed;
         }
@@ -156,6 +159,17 @@ ParsedOptions ParseOptions(int argc, const char* const* argv, const std::string&
                 parsed.error = e;
                 return parsed;
             }
+        } else if (name == "--name") {
+            o.nameGiven = true;
+            o.name = value;
+        } else if (name == "--flag") {
+            uint64_t flag = 0;
+            if (!ParseSeed(value, flag) || flag > 1000) {
+                parsed.error = "--flag: expected the number of a flag choice, from 0, got '" +
+                               std::string(value) + "'";
+                return parsed;
+            }
+            o.flag = static_cast<int>(flag);
         } else if (name == "--events") {
             if (value.empty()) {
                 parsed.error = "--events: expected a file name";

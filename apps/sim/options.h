@@ -23,6 +23,10 @@ struct Options {
     double seconds = 10;
     std::vector<ScheduledTrigger> fire;  // in time order
     std::string eventsPath;              // empty: standard output
+    // Typed into the main menu's name field before Play (unset: the field's initial text).
+    bool nameGiven = false;
+    std::string name;
+    int flag = -1;  // the flag choice tapped before Play, from 0; -1: the default flag
     bool help = false;
 };
 
