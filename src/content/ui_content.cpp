@@ -32,6 +32,7 @@ using ui::RectDef;
 constexpr Color kInk = Color::Hex(0x0d1420, 0.62f);
 constexpr Color kInkSolid = Color::Hex(0x141b28, 0.92f);
 constexpr Color kDim = Color::Hex(0x0d1420, 0.55f);
+constexpr Color kBackdrop = Color::Hex(0x1e3656);  // behind the menus, where no arena is
 constexpr Color kGold = Color::Hex(0xffc531);
 constexpr Color kOrange = Color::Hex(0xff7a2f);
 constexpr Color kWhite = Color::Hex(0xffffff);
@@ -145,10 +146,10 @@ struct Panels {
 
 // A full-screen panel and its safe-area child, where the panel's content goes.
 GameObject& Panel(Scene& scene, GameObject& canvas, const char* name, GameObject*& panel,
-                  bool dim) {
+                  bool backdrop) {
     panel = &Element(&scene, canvas, name, RectDef::Stretch());
-    if (dim) {
-        panel->AddComponent<ui::Image>(ui::ImageDef{.color = kDim});
+    if (backdrop) {
+        panel->AddComponent<ui::Image>(ui::ImageDef{.color = kBackdrop});
     }
     GameObject& safe = Element(&scene, *panel, "Safe", RectDef::Stretch());
     safe.AddComponent<SafeArea>();
@@ -179,7 +180,7 @@ void BuildMainMenu(Scene& scene, GameObject& safe, GameObject& panel) {
           .style = ui::FontStyle::Bold,
           .shadowColor = kTextShadow,
           .shadowOffset = {0, 6}});
-    Text(&scene, safe, "Tagline", RectDef::At({0.5f, 0.2f}, {900, 60}, {0, 110}),
+    Text(&scene, safe, "Tagline", RectDef::At({0.5f, 0.2f}, {900, 60}, {0, 125}),
          {.text = "Collect gears. Grow. Crash into smaller cars.",
           .fontSize = 38,
           .color = kMuted,
