@@ -1,9 +1,13 @@
-// The desktop app: opens a window with an OpenGL ES 3 context and runs the smoke scene.
+// The desktop app: opens a window with an OpenGL ES 3 context and runs the game, from the main
+// menu (Play, or the Enter key, starts a match).
 //
-//   arena_native [--frames N] [--screenshot FILE] [--gears N] [--size WxH] [--measure]
+//   arena_native [--frames N] [--screenshot FILE] [--start SECONDS] [--settings FILE]
+//                [--seed N] [--size WxH] [--msaa N] [--measure]
 //
 // --frames N renders N frames of 1/60 s each and exits; --screenshot FILE saves the last one
-// as a PNG; --measure prints the wall-clock frame times (GPU work included) at exit.
+// as a PNG; --start fires StartGame once the game clock reaches SECONDS; --measure prints the
+// wall-clock frame times (GPU work included) at exit. Until the touch controls drive the
+// player's car, it heads for gears by itself until an arrow key or Space is used.
 
 #include <GLES3/gl3.h>
 #include <GLFW/glfw3.h>
@@ -17,23 +21,39 @@
 #include <thread>
 #include <vector>
 
-#include "content/smoke_scene.h"
+#include "content/autopilot.h"
+#include "content/scenes.h"
+#include "game/flow/app_scope.h"
+#include "game/flow/game_scene_manager.h"
+#include "game/flow/game_state.h"
+#include "game/tuning/settings_file.h"
+#include "game/vehicle/player_vehicle.h"
 #include "native_input.h"
+#include "platform/di/lifetime_scope.h"
 #include "platform/input/input.h"
 #include "platform/render/app_loop.h"
 #include "platform/render/renderer.h"
+#include "platform/rx/operators.h"
 
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmissing-field-initializers"
 #include <stb/stb_image_write.h>
 #pragma GCC diagnostic pop
 
+#ifndef ARENA_DEFAULT_SETTINGS
+#define ARENA_DEFAULT_SETTINGS "assets/settings.json"
+#endif
+
 namespace {
+
+namespace gs = GameAssets::Scripts;
 
 struct Options {
     int frames = 0;  // 0: until the window closes
     std::string screenshot;
-    int gears = 300;
+    std::string settings = ARENA_DEFAULT_SETTINGS;
+    double start = -1;  // < 0: the player starts the match
+    int seed = 1;
     int width = 540;
     int height = 960;
     bool measure = false;
@@ -42,8 +62,8 @@ struct Options {
 
 void Usage() {
     std::fprintf(stderr,
-                 "usage: arena_native [--frames N] [--screenshot FILE] [--gears N] [--size WxH] "
-                 "[--msaa N] [--measure]\n");
+                 "usage: arena_native [--frames N] [--screenshot FILE] [--start SECONDS] "
+                 "[--settings FILE] [--seed N] [--size WxH] [--msaa N] [--measure]\n");
 }
 
 bool ParseInt(const char* text, int lo, int hi, int& out) {
@@ -77,9 +97,16 @@ bool Parse(int argc, char** argv, Options& o) {
                 return fail("wants a frame count from 1");
         } else if (a == "--screenshot") {
             o.screenshot = next;
-        } else if (a == "--gears") {
-            if (!ParseInt(next, 0, 100000, o.gears))
-                return fail("wants a count from 0 to 100000");
+        } else if (a == "--settings") {
+            o.settings = next;
+        } else if (a == "--seed") {
+            if (!ParseInt(next, 1, 1000000000, o.seed))
+                return fail("wants a seed from 1");
+        } else if (a == "--start") {
+            int seconds = 0;
+            if (!ParseInt(next, 0, 100000, seconds))
+                return fail("wants whole seconds from 0");
+            o.start = seconds;
         } else if (a == "--msaa") {
             if (!ParseInt(next, 0, 16, o.samples))
                 return fail("wants 0 to 16 samples");
@@ -130,12 +157,35 @@ bool SavePng(arena::render::Renderer& renderer, const std::string& path) {
     return stbi_write_png(path.c_str(), w, h, 4, rgba.data(), w * 4) != 0;
 }
 
+// The game flow of the menu scene loaded now, if any.
+gs::GameManagement::GameState* CurrentGameState(arena::Engine& engine) {
+    auto* scope = arena::di::FindScope<gs::DI::AppScope>(engine);
+    if (scope == nullptr || !scope->IsBuilt()) {
+        return nullptr;
+    }
+    return scope->GetContainer().TryResolve<gs::GameManagement::GameState>();
+}
+
+void StartMatch(arena::Engine& engine) {
+    using gs::GameManagement::StateTriggers;
+    if (auto* state = CurrentGameState(engine);
+        state != nullptr && state->CanFire(StateTriggers::StartGame)) {
+        state->Fire(StateTriggers::StartGame);
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     Options options;
     if (!Parse(argc, argv, options)) {
         Usage();
+        return 2;
+    }
+    gs::GameSettingsNamespace::SettingsLoad load = gs::GameSettingsNamespace::LoadGameSettingsFile(
+        options.settings, arena::content::FindTemplate);
+    if (!load.Ok()) {
+        std::fprintf(stderr, "%s\n", load.error.c_str());
         return 2;
     }
     glfwSetErrorCallback(
@@ -158,13 +208,25 @@ int main(int argc, char** argv) {
     {
         using arena::render::FrameLoop;
         using arena::render::Renderer;
-        arena::Engine engine;
+        arena::Engine engine(arena::EngineDef{.seed = static_cast<uint64_t>(options.seed)});
         auto& input = engine.RequireSystem<arena::input::Input>();
         auto& renderer = engine.RequireSystem<Renderer>();
         renderer.InitGpu();
         arena::native::ForwardInput(window, input);
-        arena::content::RegisterSmokeScene(engine, {.gearCount = options.gears});
-        engine.LoadScene(arena::content::kSmokeSceneName);
+        arena::content::RegisterScenes(engine, load.settings);
+        // Until the touch controls drive it, the player's car takes a stand-in driver.
+        arena::rx::Subscription arenaLoads =
+            engine.ObserveSceneLoaded() |
+            arena::rx::Subscribe([&engine](const arena::SceneLoaded& loaded) {
+                if (loaded.name != gs::GameManagement::GameSceneManager::ArenaScene) {
+                    return;
+                }
+                if (auto* player = engine.FindFirstObjectOfType<gs::Car::PlayerVehicle>()) {
+                    player->GetGameObject().AddComponent<arena::content::GearSeeker>();
+                }
+            });
+        engine.LoadScene(gs::GameManagement::GameSceneManager::MenuScene);
+        bool started = false;
 
         FrameLoop loop(engine, renderer, {.fixedDelta = options.frames > 0 ? 1.0 / 60.0 : 0.0});
         using Clock = std::chrono::steady_clock;
@@ -174,6 +236,11 @@ int main(int argc, char** argv) {
             glfwPollEvents();
             if (input.GetKey(arena::input::Key::Escape)) {
                 break;
+            }
+            if (input.GetKeyDown(arena::input::Key::Enter) ||
+                (!started && options.start >= 0 && engine.Time().time >= options.start)) {
+                started = true;
+                StartMatch(engine);
             }
             int fw = 0, fh = 0, ww = 0, wh = 0;
             glfwGetFramebufferSize(window, &fw, &fh);
@@ -218,14 +285,13 @@ int main(int argc, char** argv) {
                 sum += v;
             const auto& stats = renderer.Stats();
             std::printf(
-                "frames %zu, gears %d, mean %.2f ms, median %.2f ms, p95 %.2f ms; last frame: %d "
+                "frames %zu, mean %.2f ms, median %.2f ms, p95 %.2f ms; last frame: %d "
                 "mesh batches, %d instances drawn, %d culled, %d particles, %d trail segments, %d "
                 "UI "
                 "draw commands\n",
-                steady.size(), options.gears, sum / static_cast<double>(steady.size()),
-                steady[steady.size() / 2], steady[steady.size() * 95 / 100], stats.meshBatches,
-                stats.meshInstances, stats.culledInstances, stats.particles, stats.trailSegments,
-                stats.overlayCommands);
+                steady.size(), sum / static_cast<double>(steady.size()), steady[steady.size() / 2],
+                steady[steady.size() * 95 / 100], stats.meshBatches, stats.meshInstances,
+                stats.culledInstances, stats.particles, stats.trailSegments, stats.overlayCommands);
         }
     }
     glfwDestroyWindow(window);

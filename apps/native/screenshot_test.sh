@@ -1,6 +1,6 @@
 #!/bin/sh
-# Renders the smoke scene for 30 frames under a virtual X server, then checks the PNG is a
-# real picture: the right size, many distinct colours, bright and dark areas.
+# Starts a match and renders its first seconds under a virtual X server, then checks the PNG is
+# a real picture: the right size, many distinct colours, bright and dark areas.
 # usage: screenshot_test.sh ARENA_NATIVE OUT.png
 set -eu
 exe=$1
@@ -14,5 +14,5 @@ fi
 export ASAN_OPTIONS="${ASAN_OPTIONS:-}${ASAN_OPTIONS:+:}detect_leaks=0"
 mkdir -p "$(dirname "$out")"
 rm -f "$out"
-xvfb-run -a -s "-screen 0 1280x1024x24" "$exe" --frames 30 --screenshot "$out"
+xvfb-run -a -s "-screen 0 1280x1024x24" "$exe" --start 0 --frames 120 --screenshot "$out"
 exec python3 "$(dirname "$0")/check_png.py" "$out" 540 960

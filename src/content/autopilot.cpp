@@ -5,6 +5,7 @@
 #include "game/dash/dash.h"
 #include "game/gears/gear_instantiator.h"
 #include "game/vehicle/player_vehicle.h"
+#include "platform/input/input.h"
 #include "platform/pool/object_pool.h"
 #include "platform/vehicle/vehicle_physics.h"
 
@@ -39,6 +40,43 @@ const Transform* NearestGear(const Engine& engine, Vec3 from) {
 }  // namespace
 
 void GearSeeker::OnFrame() {
+    if (!DriveByKeys() && def_.seekGears) {
+        SeekGears();
+    }
+}
+
+bool GearSeeker::DriveByKeys() {
+    const auto* in = GetEngine().GetSystem<input::Input>();
+    auto* physics = GetGameObject().GetComponentInChildren<vehicle::VehiclePhysics>();
+    if (in == nullptr || physics == nullptr) {
+        return false;
+    }
+    using input::Key;
+    const float turn =
+        (in->GetKey(Key::Right) ? 1.0f : 0.0f) - (in->GetKey(Key::Left) ? 1.0f : 0.0f);
+    const float drive = (in->GetKey(Key::Up) ? 1.0f : 0.0f) - (in->GetKey(Key::Down) ? 1.0f : 0.0f);
+    const bool dash = in->GetKeyDown(Key::Space);
+    if (turn != 0 || drive != 0 || dash) {
+        def_.seekGears = false;
+    }
+    if (dash) {
+        if (auto* d = GetGameObject().GetComponentInChildren<gs::VehicleControls::Dash>()) {
+            d->StartDash();
+        }
+    }
+    if (def_.seekGears) {
+        return false;
+    }
+    if (drive > 0) {
+        physics->Accelerate();
+    } else if (drive < 0) {
+        physics->Brake();
+    }
+    physics->Turn(turn);
+    return true;
+}
+
+void GearSeeker::SeekGears() {
     auto* physics = GetGameObject().GetComponentInChildren<vehicle::VehiclePhysics>();
     if (physics == nullptr) {
         return;

@@ -1,7 +1,8 @@
 #pragma once
 
-// A stand-in driver for the player's car where no one holds the controls (the headless runner,
-// benchmarks, demo runs): it heads for the nearest gear and dashes now and then.
+// A stand-in driver for the player's car until the touch controls drive it: the arrow keys steer
+// and Space dashes; while no key has been used (and in the headless runner, benchmarks and demo
+// runs) it heads for the nearest gear and dashes now and then.
 
 #include "platform/core/engine.h"
 
@@ -13,6 +14,7 @@ public:
         float dashWaitMin = 0.5f;    // seconds after the gauge is full before a dash, drawn
         float dashWaitMax = 3.0f;    // between these two
         float fullTurnAngle = 0.6f;  // radians off the target at which it steers fully
+        bool seekGears = true;       // drive itself until a key is used
     };
     GearSeeker() = default;
     explicit GearSeeker(const Def& def) : def_(def) {}
@@ -22,6 +24,9 @@ protected:
 
 private:
     Def def_;
+    bool DriveByKeys();
+    void SeekGears();
+
     float dashWait_ = -1;  // < 0: not waiting
 };
 

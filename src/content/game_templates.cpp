@@ -8,10 +8,12 @@
 #include "content/cars.h"
 #include "content/effects.h"
 #include "content/palette.h"
+#include "content/ui_content.h"
 #include "game/dash/dash.h"
 #include "game/dash/dash_visual.h"
 #include "game/flow/constants.h"
 #include "game/gears/gear_instantiator.h"
+#include "game/ui/vehicle_ui_manager.h"
 #include "game/vehicle/player_vehicle.h"
 #include "game/vehicle/trail_positioner.h"
 #include "game/vehicle/vehicle_level_manager.h"
@@ -194,11 +196,15 @@ CarObjects BuildCar(GameObject& root, bool isPlayer, render::FollowCamera* follo
     trailDef.Trail_FR = &AddTrail(trails, "Trail_FR");
     Child(trails, "TrailPositioner").AddComponent<gs::TrailPositioner>(trailDef);
 
-    // The nameplate goes here (BuildNameplate of the UI content, under the car object); its
-    // labels are handed to the level manager below.
+    // The nameplate, whose labels the level manager recolours.
+    GameObject& nameplate = BuildNameplate(car, settings);
     gs::Car::VehicleLevelManager::Def levelDef{.gameSettings = settings,
                                                .pickupFx = PickupFxTemplate(),
                                                .xpTextTemplate = XpTextTemplate()};
+    if (auto* plate = nameplate.GetComponent<gs::VehicleUIManager>()) {
+        levelDef.levelText = plate->levelText.Get();
+        levelDef.nameText = plate->nameText.Get();
+    }
 
     if (!isPlayer) {
         Child(car, "MinimapMarker").AddComponent<ui::MinimapMarker>();
