@@ -1,12 +1,202 @@
 #include "game/death/death.h"
 
+#include <string>
+
+#include "game/dash/dash.h"
+#include "game/flow/constants.h"
+#include "game/flow/game_state.h"
+#include "game/gears/gear_instantiator.h"
+#include "game/ui/vehicle_ui_manager.h"
+#include "game/vehicle/player_stats.h"
+#include "game/vehicle/player_vehicle.h"
+#include "game/vehicle/vehicle_level_manager.h"
+#include "game/vehicle/vehicle_model_controller.h"
+#include "platform/core/engine.h"
+#include "platform/di/container.h"
+#include "platform/physics/collider.h"
+#include "platform/rx/operators.h"
+#include "platform/rx/time.h"
+
 namespace GameAssets::Scripts::Death {
 
-void Death::Explode() {}
-void Death::ObserveTrapCollision() {}
-void Death::Die() {}
+using arena::rx::Unit;
+using GameManagement::Constants;
 
-void PlayerDeath::ObserveTrapCollision() {}
-void PlayerDeath::Die() {}
+namespace {
+// The name on the first nameplate in `object`'s hierarchy, or empty.
+std::string NameplateName(const arena::GameObject* object) {
+    if (object == nullptr) {
+        return {};
+    }
+    const auto* plate = object->GetComponentInChildren<VehicleUIManager>(true);
+    return plate != nullptr ? plate->NameText() : std::string();
+}
+
+// Whether `object` or one of its parents is the player's car.
+bool IsPlayerCar(const arena::GameObject& object) {
+    return object.GetComponentInParent<Car::PlayerVehicle>() != nullptr;
+}
+
+void Ignore(std::exception_ptr) {}
+}  // namespace
+
+void Death::OnCreate() {
+    using namespace arena::rx;
+    if (arena::GameObject* manager = GetEngine().FindWithTag(Constants::GameManager)) {
+        playerStats = manager->GetComponent<PlayerStats>();
+    }
+    levelManager_ = GetComponent<Car::VehicleLevelManager>();
+    if (auto* models = GetGameObject().GetComponentInChildren<Car::VehicleModelController>(true)) {
+        (models->ObserveModelInstantiation() | Subscribe([this](Unit) {
+             ObserveCollision();
+         })).AddTo(GetGameObject());
+    }
+}
+
+void Death::ObserveCollision() {
+    deathTrigger = GetGameObject().GetComponentInChildren<Car::CarTrigger>(true);
+    if (!deathTrigger) {
+        return;
+    }
+    ObserveCarCollision();
+    ObserveTrapCollision();
+}
+
+void Death::ObserveCarCollision() {
+    using namespace arena::rx;
+    (deathTrigger->ObserveTriggerEnter() | Filter([](arena::physics::Collider* c) {
+         return c->GetGameObject().CompareTag(Constants::VehicleTag);
+     }) |
+     Map([](arena::physics::Collider* c) {
+         return c->GetGameObject().GetComponentInParent<Car::VehicleLevelManager>();
+     }) |
+     Filter([](Car::VehicleLevelManager* other) { return other != nullptr; }) |
+     Subscribe(
+         [this](Car::VehicleLevelManager* other) {
+             const bool otherIsPlayer = IsPlayerCar(other->GetGameObject());
+             const int own = levelManager_->Level();
+             const int otherLevel = other->Level();
+             if (otherIsPlayer) {
+                 ManageCollisionWithPlayer(own, otherLevel);
+             } else if (otherLevel >= own) {
+                 Explode();
+             }
+         },
+         Ignore))
+        .AddTo(GetGameObject());
+}
+
+void Death::ObserveTrapCollision() {
+    using namespace arena::rx;
+    arena::GameObject* self = &GetGameObject();
+    (deathTrigger->ObserveTriggerEnter() | Filter([self](arena::physics::Collider* c) {
+         if (!c->GetGameObject().CompareTag(Constants::TrapTag)) {
+             return false;
+         }
+         const auto& owner =
+             Require(c->GetGameObject().GetComponent<VehicleControls::TrapOwner>(), "TrapOwner")
+                 .Owner;
+         return owner.Get() != self;
+     }) |
+     First() |
+     Subscribe(
+         [this](arena::physics::Collider* c) {
+             const auto* trapOwner = c->GetGameObject().GetComponent<VehicleControls::TrapOwner>();
+             const arena::GameObject* owner = trapOwner->Owner.Get();
+             if (owner != nullptr && IsPlayerCar(*owner)) {
+                 if (PlayerStats* stats = playerStats.Get()) {
+                     stats->IncrementCarKilled();
+                 }
+             }
+             Explode();
+         },
+         Ignore))
+        .AddTo(GetGameObject());
+}
+
+void Death::ManageCollisionWithPlayer(int ownerLevel, int playerLevel) {
+    PlayerStats* stats = playerStats.Get();
+    if (ownerLevel < playerLevel) {
+        if (stats != nullptr) {
+            stats->IncrementCarKilled();
+        }
+        Explode();
+        return;
+    }
+    if (stats != nullptr) {
+        stats->KillerName = NameplateName(&GetGameObject());
+    }
+    if (ownerLevel == playerLevel) {
+        Explode();
+    }
+}
+
+void Death::Explode() {
+    const arena::Vec3 center = GetTransform().Position();
+    const int level = levelManager_ ? levelManager_->Level() : 1;
+    if (gameSettings) {
+        const float radius = gameSettings->CalculateGearPourRadius(level);
+        const int amount = gameSettings->CalculateGearAmountToPour(level);
+        if (GearInstantiator* gears = GearInstantiator::Instance()) {
+            gears->PourGear(center, radius, amount, 0);
+        }
+    }
+    if (explosionFx_) {
+        arena::Template fx = *explosionFx_;
+        const arena::Vec3 scale = GetTransform().LocalScale();
+        arena::GameObject& effect = GetEngine().Instantiate(fx, center, arena::Quat{});
+        effect.GetTransform().SetLocalScale(scale);
+    }
+    exploded_.OnNext(level);
+    Die();
+}
+
+void Death::Die() {
+    if (arena::Transform* parent = GetTransform().Parent()) {
+        GetEngine().Destroy(parent->GetGameObject());
+    }
+}
+
+void PlayerDeath::Inject(const arena::di::Container& container) {
+    gameState_ = &container.Resolve<GameManagement::GameState>();
+}
+
+void PlayerDeath::ObserveTrapCollision() {
+    using namespace arena::rx;
+    arena::GameObject* self = &GetGameObject();
+    (deathTrigger->ObserveTriggerEnter() | Filter([](arena::physics::Collider* c) {
+         return c->GetGameObject().CompareTag(Constants::TrapTag);
+     }) |
+     Do([this](arena::physics::Collider* c) {
+         collidedTrapOwner_ =
+             Require(c->GetGameObject().GetComponent<VehicleControls::TrapOwner>(), "TrapOwner")
+                 .Owner;
+     }) |
+     Filter([this, self](arena::physics::Collider*) { return collidedTrapOwner_.Get() != self; }) |
+     Subscribe([this](arena::physics::Collider*) {
+         if (PlayerStats* stats = playerStats.Get()) {
+             stats->KillerName = NameplateName(collidedTrapOwner_.Get());
+         }
+         Explode();
+     })).AddTo(GetGameObject());
+}
+
+void PlayerDeath::Die() {
+    using namespace arena::rx;
+    const double delay = gameSettings ? gameSettings->DeathDelayTime() : 0.0;
+    (observeDeath_.AsObservable() | Delay(delay) | Subscribe([this](Unit) {
+         // A match that already left Ingame (ended otherwise) has nothing to finish.
+         if (gameState_ != nullptr &&
+             gameState_->CanFire(GameManagement::StateTriggers::FinishGame)) {
+             gameState_->Fire(GameManagement::StateTriggers::FinishGame);
+         }
+     })).AddTo(GetGameObject());
+    DisablePlayer();
+}
+
+void PlayerDeath::DisablePlayer() {
+    GetGameObject().SetActive(false);
+    ObservePlayerDisable.OnNext(false);
+}
 
 }  // namespace GameAssets::Scripts::Death

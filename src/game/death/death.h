@@ -1,32 +1,97 @@
 #pragma once
 
-// CONTRACT HEADER: the public face other areas build on. The death engineer owns this file and
-// fills in the private part; keep these signatures (or update every caller in the same commit).
+// A car's collision rules and explosion: the lower-level car of two that touch explodes (both
+// at equal levels), a car that drives into another car's trap explodes; the player's car is
+// switched off instead of removed and ends the match after a delay.
 
+#include <memory>
+
+#include "game/tuning/game_settings.h"
 #include "platform/core/object.h"
+#include "platform/rx/reactive_property.h"
 #include "platform/rx/subject.h"
+
+namespace arena::di {
+class Container;
+}
+namespace GameAssets::Scripts {
+class PlayerStats;
+}
+namespace GameAssets::Scripts::GameManagement {
+class GameState;
+}
+namespace GameAssets::Scripts::Car {
+class CarTrigger;
+class VehicleLevelManager;
+}  // namespace GameAssets::Scripts::Car
 
 namespace GameAssets::Scripts::Death {
 
-// A car's collision rules and explosion.
+// A car's collision rules and explosion. Sits on the car object, next to its level manager.
 class Death : public arena::Component {
 public:
+    // Values the editor assigns.
+    struct Def {
+        std::shared_ptr<const GameSettingsNamespace::GameSettings> gameSettings;
+        arena::TemplateRef explosionFx;  // created where the car died, scaled like the car
+    };
+
+    Death() = default;
+    explicit Death(const Def& def)
+        : gameSettings(def.gameSettings), explosionFx_(def.explosionFx) {}
+
+    // Pours the car's gears, creates the explosion effect and removes the car (Die).
     void Explode();
 
+    // The car's level at each explosion, inside the frame it happens in (for logs and tests).
+    arena::rx::Observable<int> ObserveExplode() const { return exploded_.AsObservable(); }
+
 protected:
+    void OnCreate() override;
+
     virtual void ObserveTrapCollision();
     virtual void Die();
+
+    void ObserveCollision();
+    void ObserveCarCollision();
+    void ManageCollisionWithPlayer(int ownerLevel, int playerLevel);
+
+    arena::Ref<PlayerStats> playerStats;
+    arena::Ref<Car::CarTrigger> deathTrigger;
+
+public:
+    std::shared_ptr<const GameSettingsNamespace::GameSettings> gameSettings;
+
+private:
+    arena::TemplateRef explosionFx_;
+    arena::Ref<Car::VehicleLevelManager> levelManager_;
+    arena::rx::Subject<int> exploded_;
 };
 
 // The player's car: names its killer, switches itself off and ends the match after a delay.
 class PlayerDeath : public Death {
 public:
+    PlayerDeath() = default;
+    explicit PlayerDeath(const Def& def) : Death(def) {}
+
+    void Inject(const arena::di::Container& container);
+
     // Delivers false once, when the player's car dies.
     arena::rx::Subject<bool> ObservePlayerDisable;
+
+    // The owner of the last trap the car touched.
+    const arena::Ref<arena::GameObject>& CollidedTrapOwner() const { return collidedTrapOwner_; }
 
 protected:
     void ObserveTrapCollision() override;
     void Die() override;
+
+private:
+    void DisablePlayer();
+
+    GameManagement::GameState* gameState_ = nullptr;
+    arena::rx::ReactiveProperty<arena::rx::Unit> observeDeath_{arena::rx::Unit{}};
+    arena::Ref<arena::GameObject> collidedTrapOwner_;
 };
 
 }  // namespace GameAssets::Scripts::Death
