@@ -47,7 +47,15 @@ void DashButton::BeginMatch() {
 }
 
 void DashButton::BindPlayerDeath() {
-    // The death signal is bound once the death component is in.
+    Car::PlayerVehicle* car = playerVehicle.Get();
+    playerDeath = car->GetGameObject().GetComponentInChildren<Death::PlayerDeath>(true);
+    if (Death::PlayerDeath* death = playerDeath.Get()) {
+        (death->ObservePlayerDisable.AsObservable() | Subscribe([this](bool) {
+             if (arena::ui::Button* button = dashButton.Get()) {
+                 button->GetGameObject().SetActive(false);
+             }
+         })).AddTo(car->GetGameObject(), GetGameObject());
+    }
 }
 
 void DashButton::UIManager() {

@@ -139,6 +139,21 @@ TEST_F(DashButtonTest, AfterRestartsAndReturnsToTheMenuOneClickIsOneDashOfTheCur
     EXPECT_FLOAT_EQ(menu.cooldownBar->FillAmount(), player.dash->Power());
 }
 
+TEST_F(DashButtonTest, ThePlayersDeathHidesTheButtonUntilOneFrameIntoTheNextMatch) {
+    settings->deathDelayTime = 0.5f;
+    menu.play->Click();
+    Frame(2);
+    ASSERT_TRUE(menu.dashButton->GetGameObject().ActiveSelf());
+    playerDeath->Explode();
+    EXPECT_FALSE(menu.dashButton->GetGameObject().ActiveSelf()) << "at once";
+    Seconds(0.6);
+    ASSERT_EQ(ShownPanels(), std::vector<std::string>{"EndgameMenu"});
+    menu.restart->Click();
+    EXPECT_FALSE(menu.dashButton->GetGameObject().ActiveSelf());
+    Frame();
+    EXPECT_TRUE(menu.dashButton->GetGameObject().ActiveSelf());
+}
+
 TEST_F(DashButtonTest, TheBarIgnoresScenesOtherThanTheArena) {
     engine.RegisterScene("Other", [](arena::Scene& scene) { scene.CreateObject("Nothing"); });
     menu.play->Click();

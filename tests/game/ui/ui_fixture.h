@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "game/death/death.h"
 #include "game/flow/app_scope.h"
 #include "game/flow/game_state.h"
 #include "game/flow/player.h"
@@ -89,11 +90,10 @@ protected:
         settings->dashCooldown = 1;  // a full gauge after one second
         settings->dashTime = 0.5f;
         settings->trapInstantiateFrequency = 0.2f;
-        settings->trapTemplate = std::make_shared<arena::Template>(arena::Template{
-            .name = "Trap",
-            .build = [](arena::GameObject& root) {
-                root.AddComponent<VehicleControls::TrapOwner>();
-            }});
+        settings->trapTemplate = std::make_shared<arena::Template>(
+            arena::Template{.name = "Trap", .build = [](arena::GameObject& root) {
+                                root.AddComponent<VehicleControls::TrapOwner>();
+                            }});
         engine.RegisterScene("Game", [this](arena::Scene& scene) { BuildMenu(scene); });
         engine.RegisterScene("Scene01", [this](arena::Scene& scene) { BuildArena(scene); });
     }
@@ -152,6 +152,7 @@ protected:
     int playerLevel = 1;
     std::vector<CarParts> ai;
     CarParts player;
+    Death::PlayerDeath* playerDeath = nullptr;
 
     std::shared_ptr<GameSettings> settings =
         Car::fixture::MakeSettings({10, 20, 30, 40, 50, 60, 70, 80});
@@ -286,6 +287,9 @@ private:
             scene.CreateObject("PlayerCar"),
             {.settings = settings, .player = true, .followCamera = &follow, .position = {0, 0, 0}});
         AddFlag(player);
+        playerDeath = &player.carObject->AddComponent<Death::PlayerDeath>(
+            Death::PlayerDeath::Def{.gameSettings = settings});
+        playerDeath->Inject(App()->GetContainer());
         player.levelManager->SetLevel(playerLevel);
         for (size_t i = 0; i < aiLevels.size(); ++i) {
             CarParts car = Car::fixture::BuildCar(
