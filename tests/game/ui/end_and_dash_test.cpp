@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/pool/object_pool.h"
 #include "ui_fixture.h"
 
 namespace GameAssets::Scripts::UI::fixture {
@@ -50,6 +51,37 @@ TEST_F(EndScreenTest, ShowsTheKillerTheTimeAliveAndTheKillsOfEachMatch) {
     menu.mainMenuButton->Click();
     Frame();
     EXPECT_EQ(ShownPanels(), std::vector<std::string>{"MainMenu"});
+}
+
+TEST_F(EndScreenTest, AfterACarKillAndThenATrapKillTheScreenNamesEachKiller) {
+    settings->deathDelayTime = 0.2f;
+    playerLevel = 3;
+    aiLevels = {5, 1};
+    menu.play->Click();
+    Frame(5);
+    ai[0].nameText->SetPlainText("Crusher");
+    // The small car runs into the player's car and is destroyed; then the big one does.
+    ai[1].root->GetTransform().SetPosition(player.root->GetTransform().Position());
+    Frame(5);
+    ASSERT_EQ(menu.stats->CarKilled(), 1);
+    ai[0].root->GetTransform().SetPosition(player.root->GetTransform().Position());
+    Seconds(0.5);
+    ASSERT_EQ(ShownPanels(), std::vector<std::string>{"EndgameMenu"});
+    EXPECT_EQ(menu.killer->Text(), "Crusher");
+    EXPECT_EQ(menu.kills->Text(), "1");
+
+    menu.restart->Click();
+    Frame(5);
+    ai[1].nameText->SetPlainText("Trapper");
+    // A trap the small car dropped, where the player's car drives.
+    auto& trap =
+        arena::pool::Spawn(engine, settings->trapTemplate, arena::Vec3{0, 0, 3}, arena::Quat{});
+    trap.GetComponent<VehicleControls::TrapOwner>()->Owner = ai[1].carObject;
+    player.root->GetTransform().SetPosition({0, 0, 3});
+    Seconds(0.5);
+    ASSERT_EQ(ShownPanels(), std::vector<std::string>{"EndgameMenu"});
+    EXPECT_EQ(menu.killer->Text(), "Trapper");
+    EXPECT_EQ(menu.kills->Text(), "0");
 }
 
 class DashButtonTest : public UiTest {

@@ -90,10 +90,13 @@ protected:
         settings->dashCooldown = 1;  // a full gauge after one second
         settings->dashTime = 0.5f;
         settings->trapInstantiateFrequency = 0.2f;
-        settings->trapTemplate = std::make_shared<arena::Template>(
-            arena::Template{.name = "Trap", .build = [](arena::GameObject& root) {
-                                root.AddComponent<VehicleControls::TrapOwner>();
-                            }});
+        settings->trapTemplate = std::make_shared<arena::Template>(arena::Template{
+            .name = "Trap", .build = [](arena::GameObject& root) {
+                root.SetTag("Trap");
+                root.AddComponent<arena::physics::SphereCollider>(
+                    arena::physics::SphereColliderDef{.radius = 0.5f, .isTrigger = true});
+                root.AddComponent<VehicleControls::TrapOwner>();
+            }});
         engine.RegisterScene("Game", [this](arena::Scene& scene) { BuildMenu(scene); });
         engine.RegisterScene("Scene01", [this](arena::Scene& scene) { BuildArena(scene); });
     }
@@ -296,6 +299,7 @@ private:
                 scene.CreateObject("Car"),
                 {.settings = settings, .position = {20.0f * static_cast<float>(i + 1), 0, 40}});
             AddFlag(car);
+            car.carObject->AddComponent<Death::Death>(Death::Death::Def{.gameSettings = settings});
             car.levelManager->SetLevel(aiLevels[i]);
             ai.push_back(car);
         }
