@@ -1,0 +1,112 @@
+#include "game/ai/ai_navigation.h"
+
+#include "game/ai/ai_target_manager.h"
+#include "game/vehicle/vehicle_level_manager.h"
+#include "platform/rx/operators.h"
+#include "platform/rx/time.h"
+
+namespace GameAssets::Scripts::AI {
+
+using arena::rx::Unit;
+
+namespace {
+arena::GameObject& ObjectOf(ITargetable& t) {
+    return dynamic_cast<arena::Component&>(t).GetGameObject();
+}
+}  // namespace
+
+void AIWaypoint::OnCreate() {
+    vehicleLevelManager_ = GetComponent<Car::VehicleLevelManager>();
+}
+
+void AIWaypoint::OnStart() {
+    aiTargetManager_ = AITargetManager::Instance();
+    FindAndObserveTarget();
+}
+
+void AIWaypoint::FindAndObserveTarget() {
+    using namespace arena::rx;
+    (EveryFrame() | Filter([this](std::uint64_t) { return target_.Value().Get() == nullptr; }) |
+     Subscribe([this](std::uint64_t) {
+         // The registry may be gone with its scene, or hold no gear yet: no target, ask again
+         // next frame.
+         AITargetManager* registry = AITargetManager::Instance();
+         ITargetable* next = registry != nullptr && vehicleLevelManager_
+                                 ? registry->GetTarget(vehicleLevelManager_->Level())
+                                 : nullptr;
+         target_ = arena::Ref<ITargetable>(next);
+         if (next != nullptr) {
+             ObserveTarget(*next);
+         }
+     })).AddTo(GetGameObject());
+}
+
+void AIWaypoint::ObserveTarget(ITargetable& currentTarget) {
+    using namespace arena::rx;
+    arena::Ref<ITargetable> watched(&currentTarget);
+    auto levelCaughtUp = currentTarget.ObserveLevel() | Filter([this, watched](int) {
+                             const ITargetable* t = watched.Get();
+                             return t != nullptr && vehicleLevelManager_ &&
+                                    t->Level() >= vehicleLevelManager_->Level();
+                         }) |
+                         Map([](int) { return Unit{}; });
+    // Bound to the watched object and to this car: a watch whose car is gone does nothing.
+    (Merge(levelCaughtUp, currentTarget.ObserveDisable()) | Subscribe([this](Unit) {
+         target_ = arena::Ref<ITargetable>();
+     })).AddTo(ObjectOf(currentTarget), GetGameObject());
+}
+
+int AIMovement::SteerDirection(arena::Vec3 position, arena::Vec3 forward, arena::Vec3 target) {
+    const float s = (target.x - position.x) * forward.z - (target.z - position.z) * forward.x;
+    return s >= 0 ? 1 : -1;
+}
+
+void AIMovement::OnCreate() {
+    aiWaypoint_ = GetComponent<AIWaypoint>();
+    vehiclePhysics_ = GetComponent<arena::vehicle::VehiclePhysics>();
+}
+
+void AIMovement::OnStart() {
+    GetTarget();
+    MoveToTarget();
+}
+
+void AIMovement::GetTarget() {
+    using namespace arena::rx;
+    if (AIWaypoint* waypoint = aiWaypoint_.Get()) {
+        (waypoint->ObserveTargetChange() | Subscribe([this](const arena::Ref<ITargetable>& t) {
+             target_ = t;
+         })).AddTo(GetGameObject());
+    }
+}
+
+void AIMovement::MoveToTarget() {
+    using namespace arena::rx;
+    (GetGameObject().ObservePhysicsStep() |
+     Filter([this](Unit) { return target_.Get() != nullptr; }) | Subscribe([this](Unit) {
+         if (arena::vehicle::VehiclePhysics* physics = vehiclePhysics_.Get()) {
+             physics->Accelerate();
+         }
+         SteerToWaypoint();
+     })).AddTo(GetGameObject());
+}
+
+void AIMovement::SteerToWaypoint() {
+    ITargetable* target = target_.Get();
+    if (target == nullptr) {
+        return;
+    }
+    const arena::Transform& self = GetTransform();
+    const int direction =
+        SteerDirection(self.Position(), self.Forward(), target->GetTransform().Position());
+    newDirection_ = direction;
+    SteerVehicle(direction);
+}
+
+void AIMovement::SteerVehicle(int direction) {
+    if (arena::vehicle::VehiclePhysics* physics = vehiclePhysics_.Get()) {
+        physics->Turn(static_cast<float>(direction));
+    }
+}
+
+}  // namespace GameAssets::Scripts::AI

@@ -1,0 +1,57 @@
+#pragma once
+
+// The registry of what computer cars can chase: every target that enters its trigger volume
+// (a sphere over the arena), sorted into gears and cars, until the target is switched off.
+
+#include <memory>
+#include <vector>
+
+#include "game/tuning/game_settings.h"
+#include "game/vehicle/i_targetable.h"
+#include "platform/core/object.h"
+#include "platform/physics/collider.h"
+
+namespace GameAssets::Scripts {
+
+class AITargetManager : public arena::Component {
+public:
+    struct Def {
+        std::shared_ptr<const GameSettingsNamespace::GameSettings> gameSettings;
+    };
+
+    AITargetManager() = default;
+    explicit AITargetManager(const Def& def) : gameSettings(def.gameSettings) {}
+    ~AITargetManager() override;
+
+    std::shared_ptr<const GameSettingsNamespace::GameSettings> gameSettings;
+
+    // The registry created last; null once it is gone.
+    static AITargetManager* Instance();
+
+    // A target for a car of `level`: a registered car of lower level with a chance of
+    // chanceOfTargetingVehicle percent when there is one (level 2 and above), else a random
+    // gear. Null when no gear is registered: the caller asks again later. Entries whose object
+    // is gone are dropped first.
+    ITargetable* GetTarget(int level);
+
+    // The registered entries (duplicates included), for tests and diagnostics.
+    const std::vector<arena::Ref<ITargetable>>& GearTargets() const { return gearTargets_; }
+    const std::vector<arena::Ref<ITargetable>>& VehicleTargets() const { return vehicleTargets_; }
+
+protected:
+    void OnCreate() override;
+
+private:
+    void AddToTargets();
+    void AddTargetToCollection(ITargetable& targetable);
+    void RemoveOnDisable(ITargetable& targetable);
+    ITargetable* GetRandomGear();
+    void DropStaleEntries();
+
+    static AITargetManager* instance_;
+    std::vector<arena::Ref<ITargetable>> gearTargets_;
+    std::vector<arena::Ref<ITargetable>> vehicleTargets_;
+    arena::Ref<arena::physics::SphereCollider> sphereCollider_;
+};
+
+}  // namespace GameAssets::Scripts
