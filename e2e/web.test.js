@@ -164,8 +164,9 @@ test('after the GPU context is lost and given back, the page starts over', async
 });
 
 test('a touch drag on the joystick drives the car', async () => {
-    // The car stands still until steered.
-    const { context, page, errors, cdp } = await h.openPhonePage(browser, server.url + '?autodrive=0');
+    // A match from the start; the player's car stands still until steered.
+    const { context, page, errors, cdp } = await h.openPhonePage(browser,
+        server.url + '?autodrive=0&start=0');
     try {
         await h.waitForFrames(page, 20);
         const before = await h.hook(page);
@@ -186,7 +187,7 @@ test('a touch drag on the joystick drives the car', async () => {
     }
 });
 
-test('a tap on the button is received', async () => {
+test('a tap on the main menu\'s Play button is received', async () => {
     const { context, page, errors } = await h.openPhonePage(browser, server.url + '?autodrive=0');
     try {
         await h.waitForFrames(page, 5);
@@ -204,8 +205,10 @@ test('a tap on the button is received', async () => {
     }
 });
 
-test('two fingers at once: steering with the joystick while tapping the button', async () => {
-    const { context, page, errors, cdp } = await h.openPhonePage(browser, server.url + '?autodrive=0');
+test('two fingers at once: steering with the joystick while tapping the dash button', async () => {
+    // In a match; the dash button takes taps once the gauge is full.
+    const { context, page, errors, cdp } = await h.openPhonePage(browser,
+        server.url + '?autodrive=0&start=0');
     try {
         await h.waitForFrames(page, 5);
         await h.waitForHook(page, () => window.arenaTest.buttonReady === 1);
@@ -268,7 +271,7 @@ test('the name field is edited through a real HTML input', async () => {
 });
 
 test('screenshots of the running game in portrait and landscape are saved under build/e2e', async () => {
-    const { context, page, errors } = await h.openPhonePage(browser, server.url);
+    const { context, page, errors } = await h.openPhonePage(browser, server.url + '?start=0');
     try {
         await h.waitForFrames(page, 30);
         const portrait = h.outputPath('phone-portrait.png');
@@ -321,9 +324,9 @@ async function measureFrames(query, seconds) {
     }
 }
 
-test('frame time with the default scene and with 2,000 gears', async () => {
-    figures.frameDefault = await measureFrames('', 3);
-    figures.frame2000Gears = await measureFrames('?gears=2000', 3);
+test('frame time of a match and of a match with 2,000 gears', async () => {
+    figures.frameDefault = await measureFrames('?start=0', 3);
+    figures.frame2000Gears = await measureFrames('?start=0&gears=2000', 3);
 });
 
 test('bundle sizes', () => {

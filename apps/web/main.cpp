@@ -1,9 +1,11 @@
 // The phone browser app: the engine on a WebGL 2 canvas that fills the page, stepped once per
 // animation frame, paused while the page is hidden.
 //
-// Query parameters of the page arrive as arguments: ?gears=2000 -> --gears 2000.
-//   --gears N       gears in the scene (0 to 100000)
-//   --autodrive 0|1 whether the car drives itself until steered
+// The game opens on the main menu; Play starts a match. Query parameters of the page arrive as
+// arguments: ?gears=2000 -> --gears 2000.
+//   --gears N       gears scattered when a match starts (0 to 100000), in place of the setting
+//   --start S       fires StartGame once the game clock reaches S seconds (tests, demos)
+//   --autodrive 0|1 whether the player's car heads for gears by itself until steered
 //   --field 1       adds a name field over the scene (checks text entry until the menu has one)
 //   --msaa N        antialiasing on when N is above 1; by default only on screens of less than
 //                   2 pixels per CSS pixel (denser screens hide the steps, and save the fill)
@@ -15,10 +17,20 @@
 #include <charconv>
 #include <memory>
 #include <string_view>
+#include <vector>
 
-#include "content/smoke_scene.h"
+#include "content/autopilot.h"
+#include "content/game_templates.h"
+#include "content/scenes.h"
+#include "game/flow/app_scope.h"
+#include "game/flow/game_scene_manager.h"
+#include "game/flow/game_state.h"
+#include "game/tuning/settings_file.h"
+#include "game/vehicle/player_vehicle.h"
+#include "game/vehicle/vehicle_level_manager.h"
 #include "page.h"
 #include "platform/core/engine.h"
+#include "platform/di/lifetime_scope.h"
 #include "platform/input/input.h"
 #include "platform/render/app_loop.h"
 #include "platform/render/renderer.h"
@@ -34,12 +46,17 @@
 namespace {
 
 using arena::web::Figure;
+namespace gs = GameAssets::Scripts;
+
+// Where the page preloads the settings file.
+constexpr const char* kSettingsPath = "/assets/settings.json";
 
 struct Options {
-    int gears = -1;      // -1: the scene's own count
-    int autoDrive = -1;  // 0 or 1; -1: the scene's own choice
-    int msaa = -1;       // samples per pixel (WebGL: on above 1, else off); -1: by density
-    int field = 0;       // 1: add the name field
+    int gears = -1;     // -1: the settings' own count
+    int start = -1;     // -1: the player starts the match
+    int autoDrive = 1;  // 0 or 1
+    int msaa = -1;      // samples per pixel (WebGL: on above 1, else off); -1: by density
+    int field = 0;      // 1: add the name field
 };
 
 bool ParseInt(std::string_view text, int lo, int hi, int& out) {
@@ -61,6 +78,8 @@ Options ParseOptions(int argc, char** argv) {
         const std::string_view value = argv[i + 1];
         if (name == "--gears") {
             ParseInt(value, 0, 100000, options.gears);
+        } else if (name == "--start") {
+            ParseInt(value, 0, 100000, options.start);
         } else if (name == "--autodrive") {
             ParseInt(value, 0, 1, options.autoDrive);
         } else if (name == "--field") {
@@ -90,7 +109,10 @@ struct App {
     std::unique_ptr<arena::web::WebTextInput> textInput;
     std::unique_ptr<arena::render::FrameLoop> loop;
     arena::web::TestFigures figures;
-    arena::Ref<arena::content::SmokeDriver> car;
+    arena::Ref<arena::Transform> car;
+    bool autoDrive = true;
+    int start = -1;
+    bool started = false;
     arena::Ref<arena::ui::Button> button;
     bool nameField = false;
     arena::rx::Subscription sceneLoads;
@@ -114,21 +136,60 @@ void AddNameField(App& app) {
      })).AddTo(object);
 }
 
-// After each scene load: the car the hook reports and the button whose clicks it counts.
-void WatchScene(App& app) {
-    auto& engine = *app.engine;
-    if (app.nameField) {
-        AddNameField(app);
+// The game flow of the menu scene loaded now, if any.
+gs::GameManagement::GameState* CurrentGameState(arena::Engine& engine) {
+    auto* scope = arena::di::FindScope<gs::DI::AppScope>(engine);
+    if (scope == nullptr || !scope->IsBuilt()) {
+        return nullptr;
     }
-    app.car = arena::Ref<arena::content::SmokeDriver>(
-        engine.FindFirstObjectOfType<arena::content::SmokeDriver>());
-    auto* button = engine.FindFirstObjectOfType<arena::ui::Button>();
+    return scope->GetContainer().TryResolve<gs::GameManagement::GameState>();
+}
+
+// The button on the object of that name in the loaded scenes, shown or not.
+arena::ui::Button* FindButton(const arena::Engine& engine, std::string_view name) {
+    std::vector<arena::ui::Button*> buttons;
+    for (arena::Scene* scene : engine.LoadedScenes()) {
+        for (const auto& root : scene->Roots()) {
+            root->GetComponentsInChildren(buttons, true);
+        }
+    }
+    for (arena::ui::Button* b : buttons) {
+        if (b->GetGameObject().Name() == name) {
+            return b;
+        }
+    }
+    return nullptr;
+}
+
+void WatchButton(App& app, arena::ui::Button* button) {
     app.button = arena::Ref<arena::ui::Button>(button);
     if (button != nullptr) {
         (button->ObserveClick() | arena::rx::Subscribe([&app](arena::rx::Unit) {
              app.figures.Add(Figure::Clicks, 1);
          })).AddTo(button->GetGameObject());
     }
+}
+
+// After each scene load: the car the hook reports and the button whose clicks it counts (Play
+// in the menu, the dash button in a match). The player's car takes a stand-in driver until the
+// touch controls drive it.
+void WatchScene(App& app, const arena::SceneLoaded& loaded) {
+    auto& engine = *app.engine;
+    if (loaded.name == gs::GameManagement::GameSceneManager::ArenaScene) {
+        if (auto* player = engine.FindFirstObjectOfType<gs::Car::PlayerVehicle>()) {
+            player->GetGameObject().AddComponent<arena::content::GearSeeker>(
+                arena::content::GearSeeker::Def{.seekGears = app.autoDrive});
+            if (auto* level = player->GetVehicleLevelManager()) {
+                app.car = &level->GetTransform();
+            }
+        }
+        WatchButton(app, FindButton(engine, "Dash"));
+        return;
+    }
+    if (app.nameField) {
+        AddNameField(app);
+    }
+    WatchButton(app, FindButton(engine, "Play"));
 }
 
 void Frame(void* arg) {
@@ -142,6 +203,14 @@ void Frame(void* arg) {
     app.input->SetScreen(
         {static_cast<float>(size.framebufferWidth), static_cast<float>(size.framebufferHeight)},
         ratio);
+    if (!app.started && app.start >= 0 && app.engine->Time().time >= app.start) {
+        using gs::GameManagement::StateTriggers;
+        auto* state = CurrentGameState(*app.engine);
+        if (state != nullptr && state->CanFire(StateTriggers::StartGame)) {
+            app.started = true;
+            state->Fire(StateTriggers::StartGame);
+        }
+    }
     const bool drew = app.loop->Frame(delta, {.framebufferWidth = size.framebufferWidth,
                                               .framebufferHeight = size.framebufferHeight,
                                               .windowWidth = size.cssWidth,
@@ -151,7 +220,7 @@ void Frame(void* arg) {
     }
     auto& figures = app.figures;
     if (const auto* car = app.car.Get()) {
-        const arena::Vec3 p = car->GetTransform().Position();
+        const arena::Vec3 p = car->Position();
         figures.Set(Figure::CarX, p.x);
         figures.Set(Figure::CarY, p.y);
         figures.Set(Figure::CarZ, p.z);
@@ -236,6 +305,17 @@ int main(int argc, char** argv) {
     }
     glfwMakeContextCurrent(app.window);
 
+    gs::GameSettingsNamespace::SettingsLoad load = gs::GameSettingsNamespace::LoadGameSettingsFile(
+        kSettingsPath, arena::content::FindTemplate);
+    if (!load.Ok()) {
+        arena::web::ShowFailure("The game's settings could not be read.");
+        return 1;
+    }
+    auto settings = std::make_shared<gs::GameSettingsNamespace::GameSettings>(*load.settings);
+    if (options.gears >= 0) {
+        settings->initialGearAmount = options.gears;
+    }
+
     app.engine = std::make_unique<arena::Engine>();
     app.input = &app.engine->RequireSystem<arena::input::Input>();
     app.renderer = &app.engine->RequireSystem<arena::render::Renderer>();
@@ -250,19 +330,15 @@ int main(int argc, char** argv) {
     arena::web::ConnectInput(*app.input);
     arena::web::ObserveVisibility(OnVisibility, &app);
 
-    arena::content::SmokeSceneDef scene;
-    if (options.gears >= 0) {
-        scene.gearCount = options.gears;
-    }
-    if (options.autoDrive >= 0) {
-        scene.autoDrive = options.autoDrive == 1;
-    }
-    app.figures.Set(Figure::Gears, scene.gearCount);
+    app.figures.Set(Figure::Gears, settings->InitialGearAmount());
     app.nameField = options.field == 1;
-    arena::content::RegisterSmokeScene(*app.engine, scene);
-    app.sceneLoads = app.engine->ObserveSceneLoaded() |
-                     arena::rx::Subscribe([](const arena::SceneLoaded&) { WatchScene(app); });
-    app.engine->LoadScene(arena::content::kSmokeSceneName);
+    app.autoDrive = options.autoDrive == 1;
+    app.start = options.start;
+    arena::content::RegisterScenes(*app.engine, settings);
+    app.sceneLoads =
+        app.engine->ObserveSceneLoaded() |
+        arena::rx::Subscribe([](const arena::SceneLoaded& loaded) { WatchScene(app, loaded); });
+    app.engine->LoadScene(gs::GameManagement::GameSceneManager::MenuScene);
 
     app.lastFrameMs = arena::web::NowMs();
     emscripten_set_main_loop_arg(Frame, &app, 0, false);

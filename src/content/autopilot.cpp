@@ -7,6 +7,7 @@
 #include "game/vehicle/player_vehicle.h"
 #include "platform/input/input.h"
 #include "platform/pool/object_pool.h"
+#include "platform/ui/joystick.h"
 #include "platform/vehicle/vehicle_physics.h"
 
 namespace arena::content {

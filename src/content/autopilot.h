@@ -1,8 +1,8 @@
 #pragma once
 
-// A stand-in driver for the player's car until the touch controls drive it: the arrow keys steer
-// and Space dashes; while no key has been used (and in the headless runner, benchmarks and demo
-// runs) it heads for the nearest gear and dashes now and then.
+// A stand-in driver for the player's car until the touch controls drive it: the on-screen
+// joystick or the arrow keys steer and Space dashes; while no key has been used (and in the
+// headless runner, benchmarks and demo runs) it heads for the nearest gear and dashes now and then.
 
 #include "platform/core/engine.h"
 

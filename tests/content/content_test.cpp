@@ -8,7 +8,6 @@
 #include "content/effects.h"
 #include "content/flags.h"
 #include "content/mesh_builder.h"
-#include "content/smoke_scene.h"
 #include "platform/render/camera.h"
 #include "platform/render/renderer.h"
 
@@ -181,44 +180,6 @@ TEST(TrapEffectTest, StartsSwitchedOffAndEmitsOnePerUnitOnceOn) {
     EXPECT_FLOAT_EQ(d.emission.rateOverDistance, 1.0f);
     EXPECT_FLOAT_EQ(d.duration, 4.0f);
     EXPECT_TRUE(d.looping);
-}
-
-TEST(SmokeSceneTest, GearsAreOneInstancedBatchAndTheCarDrives) {
-    Engine engine;
-    auto& renderer = engine.RequireSystem<render::Renderer>();
-    renderer.SetSurface({540, 960, 540, 960});
-    RegisterSmokeScene(engine, {.gearCount = 120, .autoDrive = false});
-    engine.LoadScene(kSmokeSceneName);
-    engine.Step(1.0 / 60);
-    size_t gearRenderers = 0;
-    for (const render::MeshBatchInfo& b : renderer.MeshBatches()) {
-        if (b.mesh == GearMesh().get()) {
-            gearRenderers = b.renderers;
-        }
-    }
-    EXPECT_EQ(gearRenderers, 120u);
-    ASSERT_NE(renderer.MainCamera(), nullptr);
-
-    GameObject* car = nullptr;
-    for (const auto& root : engine.FindScene(kSmokeSceneName)->Roots()) {
-        if (root->Name() == kSmokeCarName) {
-            car = root.get();
-        }
-    }
-    ASSERT_NE(car, nullptr);
-    Vec3 start = car->GetTransform().Position();
-    car->GetComponent<SmokeDriver>()->SetSteer({0, 1});
-    for (int i = 0; i < 60; ++i) {
-        engine.Step(1.0 / 60);
-    }
-    Vec3 moved = car->GetTransform().Position() - start;
-    EXPECT_GT(moved.z, 3.0f) << "drives forward along +z";
-    // The camera keeps the car in view.
-    Vec3 screen = renderer.MainCamera()->WorldToScreenPoint(car->GetTransform().Position());
-    EXPECT_GT(screen.x, 0);
-    EXPECT_LT(screen.x, 540);
-    EXPECT_GT(screen.y, 0);
-    EXPECT_LT(screen.y, 960);
 }
 
 }  // namespace
