@@ -14,6 +14,7 @@ public:
     Ref<ObjectPool> pool;
     const Template* tmpl;
     bool idle = false;
+    uint64_t serial = 0;  // of its entry in the pool's spawned list while out
 };
 
 // The pool objects of the engine that have spawned, in the order of their first spawn, so
@@ -53,6 +54,12 @@ ObjectPool::Pool* ObjectPool::FindPool(const TemplateRef& tmpl) const {
     return nullptr;
 }
 
+void ObjectPool::AddSpawned(Pool& pool, GameObject& object) {
+    const uint64_t serial = pool.nextSerial++;
+    object.GetComponent<PoolMember>()->serial = serial;
+    pool.spawned.push_back(Out{Ref<GameObject>(object), serial});
+}
+
 bool ObjectPool::IsGone(const Ref<GameObject>& ref) {
     GameObject* o = ref.Get();
     return o == nullptr || o->IsDestroying();
@@ -72,7 +79,8 @@ GameObject& ObjectPool::Spawn(const TemplateRef& tmpl, Vec3 position, const Quat
         pool = pools_.back().get();
     }
     if (pool->spawned.size() + pool->idle.size() >= pool->pruneAt) {
-        std::erase_if(pool->spawned, IsGone);
+        std::erase_if(pool->spawned, [](const Out& out) { return IsGone(out.ref); });
+        pool->holes = 0;
         std::erase_if(pool->idle, IsGone);
         pool->pruneAt = std::max<std::size_t>(64, 2 * (pool->spawned.size() + pool->idle.size()));
     }
@@ -85,7 +93,7 @@ GameObject& ObjectPool::Spawn(const TemplateRef& tmpl, Vec3 position, const Quat
         pool->idle.pop_back();
         o.GetComponent<PoolMember>()->idle = false;
         o.RenewIdentity();  // a Ref taken while it waited does not name the spawned object
-        pool->spawned.emplace_back(o);
+        AddSpawned(*pool, o);
         Transform& t = o.GetTransform();
         t.SetParent(parent, false);
         t.SetLocalScale(tmpl->localScale);
@@ -106,7 +114,7 @@ GameObject& ObjectPool::Spawn(const TemplateRef& tmpl, Vec3 position, const Quat
         t.SetPositionAndRotation(position, rotation);
     }
     o.AddComponent<PoolMember>(*this, tmpl.get());
-    pool->spawned.emplace_back(o);
+    AddSpawned(*pool, o);
     engine.EndCreationBatch();
     return o;
 }
@@ -115,10 +123,14 @@ void ObjectPool::Return(Pool& pool, GameObject& object) {
     auto* member = object.GetComponent<PoolMember>();
     member->idle = true;  // a despawn from inside the disable steps is now a no-op
     const auto it =
-        std::find_if(pool.spawned.begin(), pool.spawned.end(),
-                     [&](const Ref<GameObject>& ref) { return ref.Id() == object.Id(); });
-    if (it != pool.spawned.end()) {
-        pool.spawned.erase(it);
+        std::lower_bound(pool.spawned.begin(), pool.spawned.end(), member->serial,
+                         [](const Out& out, uint64_t serial) { return out.serial < serial; });
+    if (it != pool.spawned.end() && it->serial == member->serial && it->ref.Get() != nullptr) {
+        it->ref = Ref<GameObject>();
+        if (++pool.holes * 2 > pool.spawned.size()) {
+            std::erase_if(pool.spawned, [](const Out& out) { return out.ref.Get() == nullptr; });
+            pool.holes = 0;
+        }
     }
     object.SetActive(false);
     if (object.IsDestroying() || disposed_) {
@@ -133,9 +145,9 @@ void ObjectPool::Return(Pool& pool, GameObject& object) {
 
 void ObjectPool::DespawnAll(const TemplateRef& tmpl) {
     if (Pool* pool = FindPool(tmpl)) {
-        std::vector<Ref<GameObject>> out = pool->spawned;
-        for (const Ref<GameObject>& ref : out) {
-            if (GameObject* o = ref.Get()) {
+        std::vector<Out> out = pool->spawned;
+        for (const Out& entry : out) {
+            if (GameObject* o = entry.ref.Get()) {
                 Despawn(*o);
             }
         }
@@ -154,8 +166,8 @@ int ObjectPool::SpawnedCount(const TemplateRef& tmpl) const {
         return 0;
     }
     return static_cast<int>(
-        std::count_if(pool->spawned.begin(), pool->spawned.end(), [](const Ref<GameObject>& ref) {
-            GameObject* o = ref.Get();
+        std::count_if(pool->spawned.begin(), pool->spawned.end(), [](const Out& out) {
+            GameObject* o = out.ref.Get();
             return o != nullptr && !o->IsDestroying();
         }));
 }
@@ -186,8 +198,8 @@ void ObjectPool::OnDestroy() {
     // destroyed at the end of this frame.
     Engine& engine = GetEngine();
     for (const auto& pool : pools_) {
-        for (const Ref<GameObject>& ref : pool->spawned) {
-            GameObject* o = ref.Get();
+        for (const Out& out : pool->spawned) {
+            GameObject* o = out.ref.Get();
             if (o != nullptr && !o->GetTransform().IsChildOf(GetTransform())) {
                 engine.Destroy(*o);
             }

@@ -24,6 +24,7 @@
 // object yourself is allowed (it leaves the pool). When the pool object is destroyed, every
 // object of its pools goes with it, the spawned ones included, at the end of that frame.
 
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -68,16 +69,26 @@ protected:
 private:
     friend void Despawn(GameObject& object);
 
+    // An object out of the pool; `serial` grows with each spawn, so the list is sorted by it
+    // and a despawn finds its entry by binary search. A despawned entry is left empty until
+    // the list is compacted.
+    struct Out {
+        Ref<GameObject> ref;
+        uint64_t serial = 0;
+    };
     struct Pool {
         TemplateRef tmpl;
-        std::vector<Ref<GameObject>> spawned;  // in spawn order
-        std::vector<Ref<GameObject>> idle;     // last despawned at the back
+        std::vector<Out> spawned;           // in spawn order
+        std::vector<Ref<GameObject>> idle;  // last despawned at the back
+        uint64_t nextSerial = 1;
+        std::size_t holes = 0;  // emptied entries of `spawned`
         // Objects destroyed while in a list are dropped from both lists once they reach this
         // size, so that a spawn costs no walk over every object of the pool.
         std::size_t pruneAt = 64;
     };
 
     Pool* FindPool(const TemplateRef& tmpl) const;
+    static void AddSpawned(Pool& pool, GameObject& object);
     void Return(Pool& pool, GameObject& object);
     // True for an object destroyed, or being destroyed, while it sits in a pool's list.
     static bool IsGone(const Ref<GameObject>& ref);

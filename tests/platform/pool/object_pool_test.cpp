@@ -246,6 +246,38 @@ TEST_F(PoolTest, DespawnAllEmptiesOnePoolOrEveryPool) {
     EXPECT_EQ(other->IdleCount(gear), 1);
 }
 
+// Gears are picked up in any order, many times over a match: the counts stay exact and the
+// ones still out are despawned in the order they were spawned.
+TEST_F(PoolTest, DespawnsInAnyOrderKeepTheCountsAndTheSpawnOrder) {
+    std::vector<GameObject*> out;
+    for (int round = 0; round < 3; ++round) {
+        while (out.size() < 200) {
+            out.push_back(&pool->Spawn(gear, {}, Quat::Identity()));
+        }
+        // Every third one from the back, then every other one of the rest from the front.
+        for (size_t i = out.size(); i-- > 0;) {
+            if (i % 3 == 0) {
+                Despawn(*out[i]);
+                out.erase(out.begin() + static_cast<std::ptrdiff_t>(i));
+            }
+        }
+        for (size_t i = 0; i < out.size(); ++i) {
+            Despawn(*out[i]);
+            out.erase(out.begin() + static_cast<std::ptrdiff_t>(i));
+        }
+        ASSERT_EQ(pool->SpawnedCount(gear), static_cast<int>(out.size()));
+    }
+    std::vector<GameObject*> order;
+    rx::DisposeBag watches;
+    for (GameObject* o : out) {
+        (o->ObserveDisable() | rx::Subscribe([&order, o] { order.push_back(o); })).AddTo(watches);
+    }
+    pool->DespawnAll(gear);
+    EXPECT_EQ(pool->SpawnedCount(gear), 0);
+    EXPECT_EQ(pool->IdleCount(gear), 200);
+    EXPECT_EQ(order, out) << "`out` keeps the spawn order: new ones at the back";
+}
+
 TEST_F(PoolTest, SpawningPastTheCapacityStillGivesAnObject) {
     ASSERT_EQ(pool->Capacity(), 3);
     std::vector<GameObject*> out;
