@@ -6,6 +6,7 @@
 
 #include "content/arena_meshes.h"
 #include "content/cars.h"
+#include "content/combat_content.h"
 #include "content/effects.h"
 #include "content/palette.h"
 #include "content/ui_content.h"
@@ -211,13 +212,16 @@ CarObjects BuildCar(GameObject& root, bool isPlayer, render::FollowCamera* follo
         Child(car, "Indicator").AddComponent<ui::OffscreenIndicator>();
     }
     car.AddComponent<gs::Car::VehicleLevelManager>(levelDef);
-    // Death (computer cars) and PlayerDeath (the player's car) go on the car object here.
+    AddCarDeath(car, isPlayer);
 
     Child(root, "Dash")
         .AddComponent<gs::VehicleControls::Dash>(gs::VehicleControls::Dash::Def{settings});
     GameObject& trapFx = Child(root, "TrapFx");
     trapFx.AddComponent<render::ParticleSystem>(TrapEffectParticles(kTrapEffectDuration));
     trapFx.AddComponent<gs::VehicleControls::TrapFXPositioner>();
+    if (!isPlayer) {
+        AddComputerCarParts(root, car);
+    }
     return out;
 }
 

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "content/arena_meshes.h"
+#include "content/combat_content.h"
 #include "content/game_templates.h"
 #include "content/palette.h"
 #include "content/ui_content.h"
@@ -98,6 +99,9 @@ void BuildArenaScene(Scene& scene, const std::shared_ptr<const GameSettings>& se
     CarObjects player = BuildCar(playerRoot, true, &rig);
     cameraObject.AddComponent<gs::VCamTargetAssigner>(
         gs::VCamTargetAssigner::Def{.target = &player.car->GetTransform()});
+    BuildCombatArena(scene, CombatArenaDef{.playerRoot = player.root,
+                                           .playerCar = player.car,
+                                           .arenaHalfSize = ArenaDef{}.halfSize});
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "game/flow/game_scope.h"
 
+#include "game/ai/ai_spawner.h"
+#include "game/death/death.h"
 #include "game/flow/app_scope.h"
 #include "game/flow/spawn_function.h"
 #include "game/gears/gear_instantiator.h"
@@ -11,7 +13,8 @@ GameScope::GameScope() {
 }
 
 void GameScope::Configure(arena::di::ContainerBuilder& builder) {
-    // PlayerDeath and AISpawner register here, before the gear spawner.
+    builder.RegisterComponentInHierarchy<Death::PlayerDeath>();
+    builder.RegisterComponentInHierarchy<AI::AISpawner>();
     builder.RegisterComponentInHierarchy<GearInstantiator>();
     builder.RegisterInstance<SpawnFunction>(PoolSpawnFunction(GetEngine()));
 }

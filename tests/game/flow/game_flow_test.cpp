@@ -8,12 +8,15 @@
 #include <string>
 #include <vector>
 
+#include "game/ai/ai_spawner.h"
+#include "game/death/death.h"
 #include "game/flow/app_scope.h"
 #include "game/flow/game_scene_manager.h"
 #include "game/flow/game_scope.h"
 #include "game/flow/game_state.h"
 #include "game/flow/player.h"
 #include "game/flow/spawn_function.h"
+#include "game/gears/gear_instantiator.h"
 #include "game/ui/dash_button.h"
 #include "game/ui/end_game_view.h"
 #include "game/ui/leaderboard_view.h"
@@ -69,8 +72,19 @@ protected:
             views.AddComponent<UI::LeaderboardView>();
             views.AddComponent<DashButton>();
         });
-        engine.RegisterScene("Scene01", [](arena::Scene& scene) {
+        engine.RegisterScene("Scene01", [this](arena::Scene& scene) {
             scene.CreateObject("GameScope").AddComponent<GameScope>();
+            // The components the arena scope injects, unwired.
+            scene.CreateObject("PlayerDeath").AddComponent<Death::PlayerDeath>();
+            scene.CreateObject("AISpawner").AddComponent<AI::AISpawner>();
+            arena::GameObject& pool = scene.CreateObject("GearPool");
+            pool.SetTag(GearInstantiator::GearPoolTag);
+            pool.AddComponent<arena::pool::ObjectPool>();
+            scene.CreateObject("GearSpawner")
+                .AddComponent<GearInstantiator>(
+                    GearInstantiator::Def{std::make_shared<arena::Template>(arena::Template{
+                                              .name = "Gear", .build = [](arena::GameObject&) {}}),
+                                          settings});
         });
         engine.LoadScene("Game");
         Frame();
