@@ -7,6 +7,8 @@
 //   --start S       fires StartGame once the game clock reaches S seconds (tests, demos)
 //   --autodrive 0|1 whether the player's car heads for gears by itself until steered
 //   --field 1       adds a name field over the scene (checks text entry until the menu has one)
+//   --quickdeath 1  computer cars start above the player's level and chase it, and the end
+//                   screen follows a death at once (browser tests of the whole flow)
 //   --msaa N        antialiasing on when N is above 1; by default only on screens of less than
 //                   2 pixels per CSS pixel (denser screens hide the steps, and save the fill)
 
@@ -14,6 +16,7 @@
 #include <emscripten/emscripten.h>
 #include <emscripten/html5.h>
 
+#include <algorithm>
 #include <charconv>
 #include <memory>
 #include <string_view>
@@ -40,6 +43,7 @@
 #include "platform/ui/font.h"
 #include "platform/ui/input_field.h"
 #include "platform/ui/ui_system.h"
+#include "screens.h"
 #include "web_input.h"
 #include "web_text_input.h"
 
@@ -52,11 +56,12 @@ namespace gs = GameAssets::Scripts;
 constexpr const char* kSettingsPath = "/assets/settings.json";
 
 struct Options {
-    int gears = -1;     // -1: the settings' own count
-    int start = -1;     // -1: the player starts the match
-    int autoDrive = 1;  // 0 or 1
-    int msaa = -1;      // samples per pixel (WebGL: on above 1, else off); -1: by density
-    int field = 0;      // 1: add the name field
+    int gears = -1;      // -1: the settings' own count
+    int start = -1;      // -1: the player starts the match
+    int autoDrive = 1;   // 0 or 1
+    int msaa = -1;       // samples per pixel (WebGL: on above 1, else off); -1: by density
+    int field = 0;       // 1: add the name field
+    int quickDeath = 0;  // 1: a match that ends soon
 };
 
 bool ParseInt(std::string_view text, int lo, int hi, int& out) {
@@ -84,6 +89,8 @@ Options ParseOptions(int argc, char** argv) {
             ParseInt(value, 0, 1, options.autoDrive);
         } else if (name == "--field") {
             ParseInt(value, 0, 1, options.field);
+        } else if (name == "--quickdeath") {
+            ParseInt(value, 0, 1, options.quickDeath);
         } else if (name == "--msaa") {
             ParseInt(value, 0, 16, options.msaa);
         }
@@ -211,6 +218,7 @@ void Frame(void* arg) {
             state->Fire(StateTriggers::StartGame);
         }
     }
+    arena::web::UpdateSafeArea(*app.engine);
     const bool drew = app.loop->Frame(delta, {.framebufferWidth = size.framebufferWidth,
                                               .framebufferHeight = size.framebufferHeight,
                                               .windowWidth = size.cssWidth,
@@ -251,6 +259,7 @@ void Frame(void* arg) {
         arena::web::SampleFrame(size.framebufferWidth, size.framebufferHeight, figures);
     }
     figures.Add(Figure::Frames, 1);
+    arena::web::PublishScreens(*app.engine, ratio);
     const double end = arena::web::NowMs();
     figures.Add(Figure::FrameCpuMs, end - start);
     if (first) {
@@ -314,6 +323,14 @@ int main(int argc, char** argv) {
     auto settings = std::make_shared<gs::GameSettingsNamespace::GameSettings>(*load.settings);
     if (options.gears >= 0) {
         settings->initialGearAmount = options.gears;
+    }
+    if (options.quickDeath == 1) {
+        // Every new computer car starts two to four levels above the player and chases cars.
+        settings->minAiLevelRelativeToPlayer = -2;
+        settings->maxAiLevelRelativeToPlayer = 4;
+        settings->chanceOfTargetingVehicle = 100;
+        settings->aiSpawnBoundary = std::min(settings->aiSpawnBoundary, 12);
+        settings->deathDelayTime = std::min(settings->deathDelayTime, 0.3f);
     }
 
     app.engine = std::make_unique<arena::Engine>();
