@@ -62,11 +62,13 @@ inline constexpr arena::Vec3 kBackRight{0.5f, 0, -0.8f};
 inline constexpr arena::Vec3 kFrontLeft{-0.5f, 0, 0.8f};
 inline constexpr arena::Vec3 kFrontRight{0.5f, 0, 0.8f};
 
-// A model named `name`: one trigger volume and the four wheel markers.
-inline arena::TemplateRef MakeModel(std::string name, float triggerRadius = 1.0f) {
+// A model named `name`: one trigger volume, the four wheel markers at the k* offsets times
+// `markerSpread`, and the dash marker.
+inline arena::TemplateRef MakeModel(std::string name, float markerSpread = 1.0f,
+                                    float triggerRadius = 1.0f) {
     auto tmpl = std::make_shared<arena::Template>();
     tmpl->name = name;
-    tmpl->build = [triggerRadius](arena::GameObject& root) {
+    tmpl->build = [markerSpread, triggerRadius](arena::GameObject& root) {
         arena::Engine& engine = root.GetEngine();
         arena::GameObject& trigger = engine.CreateObject("CarTrigger", &root.GetTransform());
         trigger.SetTag(std::string(GameManagement::Constants::VehicleTag));
@@ -75,7 +77,7 @@ inline arena::TemplateRef MakeModel(std::string name, float triggerRadius = 1.0f
         trigger.AddComponent<CarTrigger>();
         auto marker = [&](const char* markerName, arena::Vec3 at) -> arena::GameObject& {
             arena::GameObject& o = engine.CreateObject(markerName, &root.GetTransform());
-            o.GetTransform().SetLocalPosition(at);
+            o.GetTransform().SetLocalPosition(at * markerSpread);
             return o;
         };
         marker("Trail_BL_Position", kBackLeft).AddComponent<Trail_BL_Position>();
@@ -87,12 +89,14 @@ inline arena::TemplateRef MakeModel(std::string name, float triggerRadius = 1.0f
     return tmpl;
 }
 
-// A level table of one model per requirement; record i scales the car to 1 + i / 4.
+// A level table of one model per requirement; record i scales the car to 1 + i / 4 and spreads
+// its wheel markers 1 + i / 2 times.
 inline std::shared_ptr<GameSettings> MakeSettings(const std::vector<int>& requirements) {
     auto settings = std::make_shared<GameSettings>();
     for (size_t i = 0; i < requirements.size(); ++i) {
         GameSettingsNamespace::Level level;
-        level.vehicleVisual = MakeModel("Car" + std::to_string(i + 1));
+        level.vehicleVisual =
+            MakeModel("Car" + std::to_string(i + 1), 1.0f + static_cast<float>(i) / 2.0f);
         level.vehicleScale = 1.0f + static_cast<float>(i) / 4.0f;
         level.expRequirement = requirements[i];
         level.vehicleSettings = std::make_shared<GameSettingsNamespace::VehicleHandlingSettings>();

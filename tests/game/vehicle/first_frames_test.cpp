@@ -176,6 +176,18 @@ TEST_F(FirstFramesTest, TrailsMoveToTheNewModelsMarkersOneFrameAfterIt) {
     EXPECT_TRUE(near(car.trailFR->GetTransform().Position(), marker(kFrontRight)));
     // The renderers keep their parent.
     EXPECT_EQ(car.trailBL->GetTransform().Parent(), &car.trails->GetTransform());
+
+    // The model of level 3 has its wheels twice as far out (and the whole car is larger).
+    car.levelManager->SetLevel(3);
+    Frame();
+    const arena::Vec3 before = car.trailFR->GetTransform().Position();
+    Frame();
+    const arena::Transform& bigger = car.Model()->GetTransform();
+    const arena::Vec3 expected =
+        bigger.Position() +
+        bigger.Rotation() * (kFrontRight * 2.0f * car.carObject->GetTransform().LocalScale().x);
+    EXPECT_FALSE(near(before, expected));
+    EXPECT_TRUE(near(car.trailFR->GetTransform().Position(), expected));
 }
 
 TEST_F(FirstFramesTest, TriggerVolumeNeverReportsItsOwnCar) {
