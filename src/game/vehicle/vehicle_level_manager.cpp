@@ -208,6 +208,11 @@ void VehicleLevelManager::SetUpPickup() {
 }
 
 void VehicleLevelManager::PickUp(arena::physics::Rigidbody& gear) {
+    if (!gear.GetGameObject().ActiveInHierarchy()) {
+        // Another car took this gear earlier in the same physics step: the pairs of a step
+        // are all delivered, but a gear is worth its experience once.
+        return;
+    }
     const int worth = GearWorth();
     IncreaseExperience(worth);
     arena::Engine& engine = GetEngine();

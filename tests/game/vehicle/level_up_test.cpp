@@ -163,6 +163,17 @@ TEST_F(LevelUpTest, PlayersPickupShowsTheWorthAsAFloatingNumber) {
     EXPECT_EQ(popup->Number(), 6);
 }
 
+TEST_F(LevelUpTest, GearUnderTwoCarsIsWorthItsExperienceOnce) {
+    CarParts first = MakeCar();
+    CarParts second = MakeCar({.position = {0.5f, 0, 0}});
+    Frame(3);
+    SetGearWorth(4);
+    SpawnGear({0.25f, 0.5f, 0});
+    Frame(3);
+    EXPECT_EQ(first.levelManager->Exp().Value() + second.levelManager->Exp().Value(), 4);
+    EXPECT_EQ(gearPool->SpawnedCount(gearTemplate), 0);
+}
+
 TEST_F(LevelUpTest, ColliderTaggedGearWithoutABodyIsIgnored) {
     CarParts car = ReadyCar();
     SetGearWorth(5);
