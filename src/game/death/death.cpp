@@ -73,6 +73,9 @@ void Death::ObserveCarCollision() {
      Filter([](Car::VehicleLevelManager* other) { return other != nullptr; }) |
      Subscribe(
          [this](Car::VehicleLevelManager* other) {
+             if (exploded) {
+                 return;
+             }
              const bool otherIsPlayer = IsPlayerCar(other->GetGameObject());
              const int own = levelManager_->Level();
              const int otherLevel = other->Level();
@@ -101,6 +104,9 @@ void Death::ObserveTrapCollision() {
      First() |
      Subscribe(
          [this](arena::physics::Collider* c) {
+             if (exploded) {
+                 return;
+             }
              const auto* trapOwner = c->GetGameObject().GetComponent<VehicleControls::TrapOwner>();
              const arena::GameObject* owner = trapOwner->Owner.Get();
              if (owner != nullptr && IsPlayerCar(*owner)) {
@@ -132,6 +138,10 @@ void Death::ManageCollisionWithPlayer(int ownerLevel, int playerLevel) {
 }
 
 void Death::Explode() {
+    if (exploded) {
+        return;
+    }
+    exploded = true;
     const arena::Vec3 center = GetTransform().Position();
     const int level = levelManager_ ? levelManager_->Level() : 1;
     if (gameSettings) {
@@ -174,6 +184,9 @@ void PlayerDeath::ObserveTrapCollision() {
      }) |
      Filter([this, self](arena::physics::Collider*) { return collidedTrapOwner_.Get() != self; }) |
      Subscribe([this](arena::physics::Collider*) {
+         if (exploded) {
+             return;
+         }
          if (PlayerStats* stats = playerStats.Get()) {
              stats->KillerName = NameplateName(collidedTrapOwner_.Get());
          }

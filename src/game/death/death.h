@@ -40,8 +40,10 @@ public:
     explicit Death(const Def& def)
         : gameSettings(def.gameSettings), explosionFx_(def.explosionFx) {}
 
-    // Pours the car's gears, creates the explosion effect and removes the car (Die).
+    // Pours the car's gears, creates the explosion effect and removes the car (Die); only the
+    // first call of a car's life counts.
     void Explode();
+    bool HasExploded() const { return exploded; }
 
     // The car's level at each explosion, inside the frame it happens in (for logs and tests).
     arena::rx::Observable<int> ObserveExplode() const { return exploded_.AsObservable(); }
@@ -58,6 +60,9 @@ protected:
 
     arena::Ref<PlayerStats> playerStats;
     arena::Ref<Car::CarTrigger> deathTrigger;
+    // Set by the first explosion. A car whose other colliders (body and trigger volume) touch
+    // this one in the same step is judged once, not once per collider.
+    bool exploded = false;
 
 public:
     std::shared_ptr<const GameSettingsNamespace::GameSettings> gameSettings;
