@@ -110,6 +110,19 @@ private:
     double startedAt_ = 0;
 };
 
+// Shows its first child only while the screen is taller than wide (where there is room).
+class PortraitOnly : public Component {
+protected:
+    void OnFrame() override {
+        Transform& t = GetTransform();
+        if (t.ChildCount() == 0) {
+            return;
+        }
+        Vec2 screen = GetEngine().RequireSystem<ui::UiSystem>().ScreenSize();
+        t.Child(0).GetGameObject().SetActive(screen.y > screen.x * 1.2f);
+    }
+};
+
 // ---- flags ----
 
 const std::vector<std::shared_ptr<const ui::SpriteImage>>& FlagPictures() {
@@ -185,6 +198,31 @@ void BuildMainMenu(Scene& scene, GameObject& safe, GameObject& panel) {
           .fontSize = 38,
           .color = kMuted,
           .shadowColor = kTextShadow});
+
+    // How to play, for a first game: in portrait, between the title and the controls.
+    GameObject& holder = Element(&scene, safe, "HowToPlayHolder", RectDef::Stretch());
+    holder.AddComponent<PortraitOnly>();
+    GameObject& howTo =
+        Element(&scene, holder, "HowToPlay", RectDef::At({0.5f, 0.47f}, {800, 330}));
+    howTo.AddComponent<ui::Image>(
+        ui::ImageDef{.color = kInk, .cornerRadius = 36, .raycastTarget = false});
+    const char* hints[] = {"Drag to steer", "DASH boosts and drops traps",
+                           "Bump smaller cars, flee bigger"};
+    for (int i = 0; i < 3; ++i) {
+        GameObject& line =
+            Element(&scene, howTo, "Hint",
+                    {{0, 0}, {1, 0}, {0, 0}, {40, 40 + 86.0f * static_cast<float>(i)}, {-80, 80}});
+        Element(&scene, line, "Dot", RectDef::At({0, 0.5f}, {26, 26}))
+            .AddComponent<ui::Image>(ui::ImageDef{.color = i == 1 ? kOrange : kGold,
+                                                  .cornerRadius = ui::kFullyRound,
+                                                  .raycastTarget = false});
+        Text(&scene, line, "Text", RectDef::Insets(52, 0, 0, 0),
+             {.text = hints[i],
+              .fontSize = 38,
+              .align = ui::HAlign::Left,
+              .style = ui::FontStyle::Bold,
+              .shadowColor = kTextShadow});
+    }
 
     // The controls sit low, where a thumb reaches: the name row, then the play button.
     GameObject& row =
