@@ -1,13 +1,13 @@
-// The desktop app: opens a window with an OpenGL ES 3 context and runs the game, from the main
-// menu (Play, or the Enter key, starts a match).
+// The desktop app: opens a window with an OpenGL ES 3 context and runs the game from the main
+// menu (the mouse acts as a finger: Play starts a match, the stick steers; Space dashes).
 //
-//   arena_native [--frames N] [--screenshot FILE] [--start SECONDS] [--settings FILE]
-//                [--seed N] [--size WxH] [--msaa N] [--measure]
+//   arena_native [--frames N] [--screenshot FILE] [--start SECONDS] [--autopilot]
+//                [--settings FILE] [--seed N] [--size WxH] [--msaa N] [--measure]
 //
 // --frames N renders N frames of 1/60 s each and exits; --screenshot FILE saves the last one
-// as a PNG; --start fires StartGame once the game clock reaches SECONDS; --measure prints the
-// wall-clock frame times (GPU work included) at exit. Until the touch controls drive the
-// player's car, it heads for gears by itself until an arrow key or Space is used.
+// as a PNG; --start fires StartGame once the game clock reaches SECONDS; --autopilot lets the
+// player's car head for gears and dash by itself; --measure prints the wall-clock frame times
+// (GPU work included) at exit.
 
 #include <GLES3/gl3.h>
 #include <GLFW/glfw3.h>
@@ -53,6 +53,7 @@ struct Options {
     std::string screenshot;
     std::string settings = ARENA_DEFAULT_SETTINGS;
     double start = -1;  // < 0: the player starts the match
+    bool autopilot = false;
     int seed = 1;
     int width = 540;
     int height = 960;
@@ -63,7 +64,8 @@ struct Options {
 void Usage() {
     std::fprintf(stderr,
                  "usage: arena_native [--frames N] [--screenshot FILE] [--start SECONDS] "
-                 "[--settings FILE] [--seed N] [--size WxH] [--msaa N] [--measure]\n");
+                 "[--autopilot] [--settings FILE] [--seed N] [--size WxH] [--msaa N] "
+                 "[--measure]\n");
 }
 
 bool ParseInt(const char* text, int lo, int hi, int& out) {
@@ -86,6 +88,10 @@ bool Parse(int argc, char** argv, Options& o) {
         };
         if (a == "--measure") {
             o.measure = true;
+            continue;
+        }
+        if (a == "--autopilot") {
+            o.autopilot = true;
             continue;
         }
         if (next == nullptr) {
@@ -214,11 +220,11 @@ int main(int argc, char** argv) {
         renderer.InitGpu();
         arena::native::ForwardInput(window, input);
         arena::content::RegisterScenes(engine, load.settings);
-        // Until the touch controls drive it, the player's car takes a stand-in driver.
         arena::rx::Subscription arenaLoads =
             engine.ObserveSceneLoaded() |
-            arena::rx::Subscribe([&engine](const arena::SceneLoaded& loaded) {
-                if (loaded.name != gs::GameManagement::GameSceneManager::ArenaScene) {
+            arena::rx::Subscribe([&engine, &options](const arena::SceneLoaded& loaded) {
+                if (!options.autopilot ||
+                    loaded.name != gs::GameManagement::GameSceneManager::ArenaScene) {
                     return;
                 }
                 if (auto* player = engine.FindFirstObjectOfType<gs::Car::PlayerVehicle>()) {
@@ -237,8 +243,7 @@ int main(int argc, char** argv) {
             if (input.GetKey(arena::input::Key::Escape)) {
                 break;
             }
-            if (input.GetKeyDown(arena::input::Key::Enter) ||
-                (!started && options.start >= 0 && engine.Time().time >= options.start)) {
+            if (!started && options.start >= 0 && engine.Time().time >= options.start) {
                 started = true;
                 StartMatch(engine);
             }

@@ -14,5 +14,5 @@ fi
 export ASAN_OPTIONS="${ASAN_OPTIONS:-}${ASAN_OPTIONS:+:}detect_leaks=0"
 mkdir -p "$(dirname "$out")"
 rm -f "$out"
-xvfb-run -a -s "-screen 0 1280x1024x24" "$exe" --start 0 --frames 120 --screenshot "$out"
+xvfb-run -a -s "-screen 0 1280x1024x24" "$exe" --start 0 --autopilot --frames 120 --screenshot "$out"
 exec python3 "$(dirname "$0")/check_png.py" "$out" 540 960

@@ -15,15 +15,14 @@ namespace gs = GameAssets::Scripts;
 using gs::Car::VehicleLevelManager;
 
 namespace {
-// The car's name in the log: its root's name, with the object's index for computer cars.
+// The car's name in the log: its root's name (the car object's parent), with the object's
+// index for computer cars.
 std::string CarName(const VehicleLevelManager& manager) {
-    const Transform* root = &manager.GetTransform();
-    while (root->Parent() != nullptr) {
-        root = root->Parent();
-    }
-    std::string name = root->GetGameObject().Name();
+    const Transform* parent = manager.GetTransform().Parent();
+    const GameObject& root = parent != nullptr ? parent->GetGameObject() : manager.GetGameObject();
+    std::string name = root.Name();
     if (!manager.IsPlayer()) {
-        name += "#" + std::to_string(root->GetGameObject().Id().index);
+        name += "#" + std::to_string(root.Id().index);
     }
     return name;
 }

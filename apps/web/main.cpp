@@ -5,7 +5,7 @@
 // arguments: ?gears=2000 -> --gears 2000.
 //   --gears N       gears scattered when a match starts (0 to 100000), in place of the setting
 //   --start S       fires StartGame once the game clock reaches S seconds (tests, demos)
-//   --autodrive 0|1 whether the player's car heads for gears by itself until steered
+//   --autodrive 1   the player's car heads for gears and dashes by itself (demos)
 //   --field 1       adds a name field over the scene (checks text entry until the menu has one)
 //   --quickdeath 1  computer cars start above the player's level and chase it, and the end
 //                   screen follows a death at once (browser tests of the whole flow)
@@ -58,7 +58,7 @@ constexpr const char* kSettingsPath = "/assets/settings.json";
 struct Options {
     int gears = -1;      // -1: the settings' own count
     int start = -1;      // -1: the player starts the match
-    int autoDrive = 1;   // 0 or 1
+    int autoDrive = 0;   // 0 or 1
     int msaa = -1;       // samples per pixel (WebGL: on above 1, else off); -1: by density
     int field = 0;       // 1: add the name field
     int quickDeath = 0;  // 1: a match that ends soon
@@ -117,7 +117,7 @@ struct App {
     std::unique_ptr<arena::render::FrameLoop> loop;
     arena::web::TestFigures figures;
     arena::Ref<arena::Transform> car;
-    bool autoDrive = true;
+    bool autoDrive = false;
     int start = -1;
     bool started = false;
     arena::Ref<arena::ui::Button> button;
@@ -178,14 +178,14 @@ void WatchButton(App& app, arena::ui::Button* button) {
 }
 
 // After each scene load: the car the hook reports and the button whose clicks it counts (Play
-// in the menu, the dash button in a match). The player's car takes a stand-in driver until the
-// touch controls drive it.
+// in the menu, the dash button in a match); with --autodrive the player's car drives itself.
 void WatchScene(App& app, const arena::SceneLoaded& loaded) {
     auto& engine = *app.engine;
     if (loaded.name == gs::GameManagement::GameSceneManager::ArenaScene) {
         if (auto* player = engine.FindFirstObjectOfType<gs::Car::PlayerVehicle>()) {
-            player->GetGameObject().AddComponent<arena::content::GearSeeker>(
-                arena::content::GearSeeker::Def{.seekGears = app.autoDrive});
+            if (app.autoDrive) {
+                player->GetGameObject().AddComponent<arena::content::GearSeeker>();
+            }
             if (auto* level = player->GetVehicleLevelManager()) {
                 app.car = &level->GetTransform();
             }

@@ -5,9 +5,8 @@
 #include "game/dash/dash.h"
 #include "game/gears/gear_instantiator.h"
 #include "game/vehicle/player_vehicle.h"
-#include "platform/input/input.h"
+#include "game/vehicle/vehicle_level_manager.h"
 #include "platform/pool/object_pool.h"
-#include "platform/ui/joystick.h"
 #include "platform/vehicle/vehicle_physics.h"
 
 namespace arena::content {
@@ -40,58 +39,63 @@ const Transform* NearestGear(const Engine& engine, Vec3 from) {
 }
 }  // namespace
 
-void GearSeeker::OnFrame() {
-    if (!DriveByKeys() && def_.seekGears) {
-        SeekGears();
-    }
-}
-
-bool GearSeeker::DriveByKeys() {
-    const auto* in = GetEngine().GetSystem<input::Input>();
-    auto* physics = GetGameObject().GetComponentInChildren<vehicle::VehiclePhysics>();
-    if (in == nullptr || physics == nullptr) {
-        return false;
-    }
-    using input::Key;
-    const float turn =
-        (in->GetKey(Key::Right) ? 1.0f : 0.0f) - (in->GetKey(Key::Left) ? 1.0f : 0.0f);
-    const float drive = (in->GetKey(Key::Up) ? 1.0f : 0.0f) - (in->GetKey(Key::Down) ? 1.0f : 0.0f);
-    const bool dash = in->GetKeyDown(Key::Space);
-    if (turn != 0 || drive != 0 || dash) {
-        def_.seekGears = false;
-    }
-    if (dash) {
-        if (auto* d = GetGameObject().GetComponentInChildren<gs::VehicleControls::Dash>()) {
-            d->StartDash();
-        }
-    }
-    if (def_.seekGears) {
-        return false;
-    }
-    if (drive > 0) {
-        physics->Accelerate();
-    } else if (drive < 0) {
-        physics->Brake();
-    }
-    physics->Turn(turn);
-    return true;
-}
-
-void GearSeeker::SeekGears() {
+void GearSeeker::OnPhysicsStep() {
     auto* physics = GetGameObject().GetComponentInChildren<vehicle::VehiclePhysics>();
     if (physics == nullptr) {
         return;
     }
     const Transform& car = physics->GetTransform();
     physics->Accelerate();
-    if (const Transform* gear = NearestGear(GetEngine(), car.Position())) {
-        const Vec3 local = car.InverseTransformDirection(gear->Position() - car.Position());
+    Vec3 target{};
+    bool steer = false;
+    threatened_ = false;
+    if (const Transform* threat = NearestThreat(car)) {
+        // Away from a car that would win a collision.
+        target = car.Position() + (car.Position() - threat->Position());
+        steer = true;
+        threatened_ = true;
+    } else if (const Transform* gear = NearestGear(GetEngine(), car.Position())) {
+        target = gear->Position();
+        steer = true;
+    }
+    if (steer) {
+        const Vec3 local = car.InverseTransformDirection(target - car.Position());
         const float angle = Atan2(local.x, local.z);
         physics->Turn(std::clamp(angle / def_.fullTurnAngle, -1.0f, 1.0f));
     }
+}
 
+const Transform* GearSeeker::NearestThreat(const Transform& car) const {
+    const auto* own = GetGameObject().GetComponentInChildren<gs::Car::VehicleLevelManager>();
+    if (own == nullptr) {
+        return nullptr;
+    }
+    const Transform* best = nullptr;
+    float bestDistance = def_.threatRadius * def_.threatRadius;
+    for (const Ref<gs::Car::VehicleLevelManager>& ref :
+         gs::Car::VehicleLevelManager::LevelManagers()) {
+        const gs::Car::VehicleLevelManager* other = ref.Get();
+        if (other == nullptr || other == own || other->Level() < own->Level() ||
+            !other->GetGameObject().ActiveInHierarchy()) {
+            continue;
+        }
+        const Vec3 d = other->GetTransform().Position() - car.Position();
+        const float distance = d.x * d.x + d.z * d.z;
+        if (distance < bestDistance) {
+            best = &other->GetTransform();
+            bestDistance = distance;
+        }
+    }
+    return best;
+}
+
+void GearSeeker::OnFrame() {
     auto* dash = GetGameObject().GetComponentInChildren<gs::VehicleControls::Dash>();
     if (dash == nullptr || dash->Power() < 1.0f || dash->hasDashed.Value()) {
+        return;
+    }
+    if (threatened_) {
+        dash->StartDash();  // traps behind, speed ahead
         return;
     }
     if (dashWait_ < 0) {

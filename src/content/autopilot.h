@@ -1,8 +1,8 @@
 #pragma once
 
-// A stand-in driver for the player's car until the touch controls drive it: the on-screen
-// joystick or the arrow keys steer and Space dashes; while no key has been used (and in the
-// headless runner, benchmarks and demo runs) it heads for the nearest gear and dashes now and then.
+// An autopilot for the player's car in the headless runner, tests and demo runs: it heads for
+// the nearest gear, turns away from cars that would win a collision, and dashes now and then
+// (at once when threatened).
 
 #include "platform/core/engine.h"
 
@@ -14,20 +14,23 @@ public:
         float dashWaitMin = 0.5f;    // seconds after the gauge is full before a dash, drawn
         float dashWaitMax = 3.0f;    // between these two
         float fullTurnAngle = 0.6f;  // radians off the target at which it steers fully
-        bool seekGears = true;       // drive itself until a key is used
+        float threatRadius = 9.0f;   // cars of its level or above closer than this are fled
     };
     GearSeeker() = default;
     explicit GearSeeker(const Def& def) : def_(def) {}
 
 protected:
+    // Steers inside the physics step, where the car's other commands are given.
+    void OnPhysicsStep() override;
     void OnFrame() override;
 
 private:
     Def def_;
-    bool DriveByKeys();
-    void SeekGears();
+
+    const Transform* NearestThreat(const Transform& car) const;
 
     float dashWait_ = -1;  // < 0: not waiting
+    bool threatened_ = false;
 };
 
 }  // namespace arena::content
