@@ -154,8 +154,16 @@ private:
                          std::string(ToString(scheduled.trigger)).c_str());
             return false;
         }
-        if (scheduled.trigger == GameManagement::StateTriggers::StartGame) {
+        using GameManagement::StateTriggers;
+        if (scheduled.trigger == StateTriggers::StartGame) {
             return PlayFromMenu(*gameState);
+        }
+        // Restart and back to the menu as the end screen's buttons give them.
+        if ((scheduled.trigger == StateTriggers::Respawn ||
+             scheduled.trigger == StateTriggers::ToMainMenu) &&
+            arena::content::PressEndScreenButton(engine_,
+                                                 scheduled.trigger == StateTriggers::Respawn)) {
+            return true;
         }
         gameState->Fire(scheduled.trigger);
         return true;

@@ -600,6 +600,17 @@ bool PlayFromMainMenu(Engine& engine, const MenuInput& input) {
     return true;
 }
 
+bool PressEndScreenButton(Engine& engine, bool restart) {
+    auto* view = engine.FindFirstObjectOfType<gs::UI::EndGameView>();
+    ui::Button* button =
+        view != nullptr ? (restart ? view->restartGame.Get() : view->mainMenu.Get()) : nullptr;
+    if (button == nullptr || !button->GetGameObject().ActiveInHierarchy()) {
+        return false;
+    }
+    button->Click();
+    return true;
+}
+
 EndScreenTexts ReadEndScreen(const Engine& engine) {
     EndScreenTexts out;
     if (auto* view = engine.FindFirstObjectOfType<gs::UI::EndGameView>(true)) {

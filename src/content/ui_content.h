@@ -48,6 +48,9 @@ struct MenuInput {
 // False when the main menu is not shown or the flag index has no choice.
 bool PlayFromMainMenu(Engine& engine, const MenuInput& input);
 
+// Taps the end screen's restart (or main-menu) button; false when the end screen is not shown.
+bool PressEndScreenButton(Engine& engine, bool restart);
+
 // The end screen's three texts as shown (empty when the screen was never shown).
 struct EndScreenTexts {
     std::string killer, timeAlive, carsKilled;
