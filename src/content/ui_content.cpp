@@ -30,7 +30,7 @@ using ui::RectDef;
 // The look of the arena's screens: dark translucent cards, white bold type with a soft
 // shadow, gold for values, orange for the main action.
 constexpr Color kInk = Color::Hex(0x0d1420, 0.62f);
-constexpr Color kInkSolid = Color::Hex(0x141b28, 0.92f);
+constexpr Color kInkSolid = Color::Hex(0x141b28, 0.97f);
 constexpr Color kDim = Color::Hex(0x0d1420, 0.55f);
 constexpr Color kBackdrop = Color::Hex(0x1e3656);  // behind the menus, where no arena is
 constexpr Color kGold = Color::Hex(0xffc531);
@@ -450,7 +450,7 @@ void BuildEndgame(Scene& scene, GameObject& safe, GameObject& panel, gs::PlayerS
 
     auto& restart =
         PillButton(scene, safe, "Restart", {{0.5f, 1}, {0.5f, 1}, {1, 1}, {-20, -110}, {390, 160}},
-                   "PLAY AGAIN", kOrange, 54);
+                   "PLAY AGAIN", kOrange, 46);
     auto& menu =
         PillButton(scene, safe, "MainMenu", {{0.5f, 1}, {0.5f, 1}, {0, 1}, {20, -110}, {390, 160}},
                    "MENU", Color::Hex(0x3d5a80), 54);
