@@ -73,10 +73,19 @@ void TouchScreenControls::OnPhysicsStep() {
     if (!(d.x * d.x + d.y * d.y > 0)) {
         return;
     }
-    const arena::Quat target = arena::Quat::LookRotation({d.x, 0, d.y}, arena::Vec3::Up());
-    const float t = std::clamp(GetEngine().Time().fixedDeltaTime * steeringMultiplier_, 0.0f, 1.0f);
     arena::Transform& car = physics->GetTransform();
-    car.SetRotation(arena::Slerp(car.Rotation(), target, t));
+    car.SetRotation(
+        SteerTowards(car.Rotation(), d, GetEngine().Time().fixedDeltaTime, steeringMultiplier_));
+}
+
+arena::Quat TouchScreenControls::SteerTowards(const arena::Quat& current, arena::Vec2 direction,
+                                              float dt, float multiplier) {
+    if (!(direction.x * direction.x + direction.y * direction.y > 0)) {
+        return current;
+    }
+    const arena::Quat target =
+        arena::Quat::LookRotation({direction.x, 0, direction.y}, arena::Vec3::Up());
+    return arena::Slerp(current, target, std::clamp(dt * multiplier, 0.0f, 1.0f));
 }
 
 VehicleController::VehicleController(const Def& def)

@@ -41,6 +41,12 @@ public:
 
     float SteeringMultiplier() const { return steeringMultiplier_; }
 
+    // The heading after one physics step of `dt` seconds with the stick at `direction` (y is
+    // world +z): part t = dt x multiplier (clamped to 0..1) of the way to the stick's direction;
+    // `current` when the stick rests in the centre.
+    static arena::Quat SteerTowards(const arena::Quat& current, arena::Vec2 direction, float dt,
+                                    float multiplier);
+
 protected:
     // The joystick; the first one in the loaded scenes is found on first use.
     arena::ui::Joystick* Joystick();
