@@ -76,6 +76,7 @@ void Death::ObserveCarCollision() {
              if (exploded) {
                  return;
              }
+             SetCause(Cause::Car, &other->GetGameObject());
              const bool otherIsPlayer = IsPlayerCar(other->GetGameObject());
              const int own = levelManager_->Level();
              const int otherLevel = other->Level();
@@ -108,7 +109,8 @@ void Death::ObserveTrapCollision() {
                  return;
              }
              const auto* trapOwner = c->GetGameObject().GetComponent<VehicleControls::TrapOwner>();
-             const arena::GameObject* owner = trapOwner->Owner.Get();
+             arena::GameObject* owner = trapOwner->Owner.Get();
+             SetCause(Cause::Trap, owner);
              if (owner != nullptr && IsPlayerCar(*owner)) {
                  if (PlayerStats* stats = playerStats.Get()) {
                      stats->IncrementCarKilled();
@@ -157,8 +159,20 @@ void Death::Explode() {
         arena::GameObject& effect = GetEngine().Instantiate(fx, center, arena::Quat{});
         effect.GetTransform().SetLocalScale(scale);
     }
-    exploded_.OnNext(level);
+    Record record{.cause = cause_, .level = level};
+    if (arena::GameObject* killer = killer_.Get()) {
+        record.killer = killer;
+        if (const auto* killerLevel = killer->GetComponent<Car::VehicleLevelManager>()) {
+            record.killerLevel = killerLevel->Level();
+        }
+    }
+    exploded_.OnNext(record);
     Die();
+}
+
+void Death::SetCause(Cause cause, arena::GameObject* killer) {
+    cause_ = cause;
+    killer_ = killer;
 }
 
 void Death::Die() {
@@ -187,6 +201,7 @@ void PlayerDeath::ObserveTrapCollision() {
          if (exploded) {
              return;
          }
+         SetCause(Cause::Trap, collidedTrapOwner_.Get());
          if (PlayerStats* stats = playerStats.Get()) {
              stats->KillerName = NameplateName(collidedTrapOwner_.Get());
          }

@@ -45,8 +45,18 @@ public:
     void Explode();
     bool HasExploded() const { return exploded; }
 
-    // The car's level at each explosion, inside the frame it happens in (for logs and tests).
-    arena::rx::Observable<int> ObserveExplode() const { return exploded_.AsObservable(); }
+    // What a car died of.
+    enum class Cause { Car, Trap };
+    struct Record {
+        Cause cause = Cause::Car;
+        int level = 1;  // the car's level when it died
+        // The car object (level manager's) of the car that touched it or dropped the trap;
+        // null when Explode was called directly.
+        arena::GameObject* killer = nullptr;
+        int killerLevel = 0;  // 0 without a killer
+    };
+    // Each explosion, inside the frame it happens in (for logs and tests).
+    arena::rx::Observable<Record> ObserveExplode() const { return exploded_.AsObservable(); }
 
 protected:
     void OnCreate() override;
@@ -57,6 +67,8 @@ protected:
     void ObserveCollision();
     void ObserveCarCollision();
     void ManageCollisionWithPlayer(int ownerLevel, int playerLevel);
+    // Names what the next explosion of this car is caused by (for its Record).
+    void SetCause(Cause cause, arena::GameObject* killer);
 
     arena::Ref<PlayerStats> playerStats;
     arena::Ref<Car::CarTrigger> deathTrigger;
@@ -70,7 +82,9 @@ public:
 private:
     arena::TemplateRef explosionFx_;
     arena::Ref<Car::VehicleLevelManager> levelManager_;
-    arena::rx::Subject<int> exploded_;
+    arena::rx::Subject<Record> exploded_;
+    Cause cause_ = Cause::Car;
+    arena::Ref<arena::GameObject> killer_;
 };
 
 // The player's car: names its killer, switches itself off and ends the match after a delay.

@@ -80,7 +80,7 @@ protected:
     // Counts the car's explosions; the count outlives the car.
     static std::shared_ptr<int> Explodes(const CarParts& car) {
         auto count = std::make_shared<int>(0);
-        (DeathOf(car)->ObserveExplode() | arena::rx::Subscribe([count](int) {
+        (DeathOf(car)->ObserveExplode() | arena::rx::Subscribe([count](const Death::Record&) {
              ++*count;
          })).AddTo(*car.carObject);
         return count;
@@ -264,12 +264,19 @@ TEST_F(DeathTest, PlayerKilledByATrapIsSwitchedOffNamesTheKillerAndFinishesAfter
 
     const int gearsBefore = gearPool->SpawnedCount(gearTemplate);
     double diedAt = -1;
-    auto diedWatch =
-        death->ObserveExplode() | arena::rx::Subscribe([&](int) { diedAt = engine.Time().time; });
+    Death::Record record;
+    auto diedWatch = death->ObserveExplode() | arena::rx::Subscribe([&](const Death::Record& r) {
+                         diedAt = engine.Time().time;
+                         record = r;
+                     });
     DropTrap(other, {0, 0, 0});
     Steps(1);
     ASSERT_TRUE(death->HasExploded());
     EXPECT_EQ(playerStats->KillerName, "Dropper");
+    EXPECT_EQ(record.cause, Death::Cause::Trap);
+    EXPECT_EQ(record.killer, other.carObject);
+    EXPECT_EQ(record.level, 2);
+    EXPECT_EQ(record.killerLevel, 1);
     EXPECT_EQ(playerStats->CarKilled(), 0);
     EXPECT_EQ(gearPool->SpawnedCount(gearTemplate) - gearsBefore, 3);
     EXPECT_EQ(Explosions(), 1);
