@@ -1,13 +1,17 @@
 // The headless runner of the real application: boots the menu scene, runs frames at a fixed
 // step of game time, fires the scripted triggers and logs what happens, one JSON object a line.
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <iostream>
 #include <memory>
 #include <optional>
+#include <vector>
 
+#include "combat_log.h"
 #include "content/autopilot.h"
+#include "content/player_bot.h"
 #include "content/scenes.h"
 #include "content/ui_content.h"
 #include "event_log.h"
@@ -60,7 +64,8 @@ public:
         : options_(options),
           engine_(arena::EngineDef{.seed = options.seed}),
           log_(out),
-          matchLog_(engine_, log_) {
+          matchLog_(engine_, log_),
+          combatLog_(engine_, log_, options.seed) {
         arena::content::RegisterScenes(engine_, std::move(settings));
     }
 
@@ -75,6 +80,14 @@ public:
             Subscribe([this](const arena::SceneLoaded& loaded) { OnSceneLoaded(loaded); });
         engine_.LoadScene(GameManagement::GameSceneManager::MenuScene);
 
+        std::vector<arena::sim::ScheduledTrigger> fire = options_.fire;
+        const bool starts = std::any_of(fire.begin(), fire.end(), [](const auto& t) {
+            return t.trigger == GameManagement::StateTriggers::StartGame;
+        });
+        if (options_.matches > 0 && !starts) {
+            fire.insert(fire.begin(),
+                        {GameManagement::StateTriggers::StartGame, 1.0, "StartGame@1"});
+        }
         size_t next = 0;
         while (engine_.Time().time + kStep / 2 < options_.seconds) {
             engine_.Step(kStep);
@@ -87,11 +100,29 @@ public:
                             {"timeAlive", end.timeAlive},
                             {"carsKilled", end.carsKilled}});
             }
+            if (matchEnded_) {
+                matchEnded_ = false;
+                const int played = combatLog_.OnMatchEnded();
+                if (options_.matches > 0) {
+                    runOver_ = played >= options_.matches;
+                    respawnDue_ = !runOver_;
+                }
+            } else if (respawnDue_) {
+                // A frame after the summary, as a player reading the end screen would.
+                respawnDue_ = false;
+                if (!arena::content::PressEndScreenButton(engine_, true)) {
+                    if (GameState* gameState = CurrentGameState(engine_)) {
+                        gameState->Fire(GameManagement::StateTriggers::Respawn);
+                    }
+                }
+            }
+            if (runOver_) {
+                break;
+            }
             // At most one trigger a frame, as a player pressing buttons would; a trigger is due
             // in the frame nearest its time (the clock adds up single-precision steps).
-            if (next < options_.fire.size() &&
-                engine_.Time().time + kStep / 2 >= options_.fire[next].time) {
-                if (!FireScheduled(options_.fire[next])) {
+            if (next < fire.size() && engine_.Time().time + kStep / 2 >= fire[next].time) {
+                if (!FireScheduled(fire[next])) {
                     return kRefused;
                 }
                 ++next;
@@ -112,9 +143,13 @@ private:
                    {{"name", loaded.name},
                     {"mode", loaded.mode == arena::LoadMode::Single ? "single" : "additive"}});
         if (loaded.name == GameManagement::GameSceneManager::ArenaScene) {
-            // Until the controls drive it, a stand-in player heads for gears and dashes.
+            combatLog_.OnArenaLoaded();
             if (auto* player = engine_.FindFirstObjectOfType<Car::PlayerVehicle>()) {
-                player->GetGameObject().AddComponent<arena::content::GearSeeker>();
+                if (options_.bot == "hunter") {
+                    player->GetGameObject().AddComponent<arena::content::PlayerBot>();
+                } else if (options_.bot == "gears") {
+                    player->GetGameObject().AddComponent<arena::content::GearSeeker>();
+                }
             }
             return;
         }
@@ -136,6 +171,7 @@ private:
     void OnTransition(const Transition& t) {
         state_ = t.Destination;
         endScreenDue_ = endScreenDue_ || t.Destination == States::EndGame;
+        matchEnded_ = matchEnded_ || t.Destination == States::EndGame;
         log_.Write("transition", engine_.Time(),
                    {{"source", ToString(t.Source)},
                     {"destination", ToString(t.Destination)},
@@ -192,10 +228,14 @@ private:
     arena::Engine engine_;
     arena::sim::EventLog log_;
     arena::sim::MatchLog matchLog_;
+    arena::sim::CombatLog combatLog_;
+    bool respawnDue_ = false;
+    bool runOver_ = false;
     arena::rx::Subscription sceneLoads_;
     arena::rx::Subscription transitions_;
     std::optional<States> state_;
     bool endScreenDue_ = false;
+    bool matchEnded_ = false;
 };
 
 }  // namespace

@@ -98,6 +98,10 @@ std::string Usage() {
            "  --name TEXT       the name typed into the main menu before its Play button starts\n"
            "                    a match (StartGame goes through the menu's Play button)\n"
            "  --flag N          the flag choice (from 0) picked in the main menu before Play\n"
+           "  --bot NAME        who drives the player's car: hunter (default: gears, prey,\n"
+           "                    keeps off bigger cars and traps), gears, or none\n"
+           "  --matches N       play N matches (Respawn after each end screen) and end the run\n"
+           "                    with the last; one \"match\" summary record each\n"
            "  --help            this text\n"
            "Exit status: 0 done; 1 a trigger was refused by the game; 2 bad options or settings.\n";
 }
@@ -122,7 +126,8 @@ ParsedOptions ParseOptions(int argc, const char* const* argv, const std::string&
             hasValue = true;
         }
         if (name != "--settings" && name != "--seed" && name != "--seconds" && name != "--fire" &&
-            name != "--events" && name != "--name" && name != "--flag") {
+            name != "--events" && name != "--name" && name != "--flag" && name != "--bot" &&
+            name != "--matches") {
             parsed.error = "unknown option '" + std::string(arg) + "'";
             return parsed;
         }
@@ -170,6 +175,21 @@ ParsedOptions ParseOptions(int argc, const char* const* argv, const std::string&
                 return parsed;
             }
             o.flag = static_cast<int>(flag);
+        } else if (name == "--bot") {
+            if (value != "hunter" && value != "gears" && value != "none") {
+                parsed.error =
+                    "--bot: expected hunter, gears or none, got '" + std::string(value) + "'";
+                return parsed;
+            }
+            o.bot = value;
+        } else if (name == "--matches") {
+            uint64_t matches = 0;
+            if (!ParseSeed(value, matches) || matches < 1 || matches > 10000) {
+                parsed.error = "--matches: expected a number of matches from 1 to 10000, got '" +
+                               std::string(value) + "'";
+                return parsed;
+            }
+            o.matches = static_cast<int>(matches);
         } else if (name == "--events") {
             if (value.empty()) {
                 parsed.error = "--events: expected a file name";
@@ -177,6 +197,9 @@ ParsedOptions ParseOptions(int argc, const char* const* argv, const std::string&
             }
             o.eventsPath = value;
         }
+    }
+    if (o.matches > 0 && !secondsGiven) {
+        o.seconds = kLongestRun;  // the matches end the run
     }
     for (const ScheduledTrigger& t : o.fire) {
         if (t.time >= o.seconds) {

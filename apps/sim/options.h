@@ -27,6 +27,12 @@ struct Options {
     bool nameGiven = false;
     std::string name;
     int flag = -1;  // the flag choice tapped before Play, from 0; -1: the default flag
+    // Who drives the player's car: "hunter" (the fighting bot), "gears" (the gear seeker) or
+    // "none" (the controls alone: always accelerate, no steering).
+    std::string bot = "hunter";
+    // Matches to play: the first starts at 1 s unless --fire starts one, each later one by
+    // Respawn once the end screen is shown; the run ends with the last one. 0: --seconds.
+    int matches = 0;
     bool help = false;
 };
 

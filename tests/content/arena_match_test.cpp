@@ -29,8 +29,8 @@
 #include "platform/pool/object_pool.h"
 #include "platform/render/camera.h"
 #include "platform/render/renderer.h"
-#include "platform/ui/minimap.h"
 #include "platform/rx/operators.h"
+#include "platform/ui/minimap.h"
 
 namespace arena::content {
 namespace {
@@ -184,20 +184,27 @@ TEST(ArenaMatchTest, ThePlayersCarReachesLevelThreeFromGearsAlone) {
     VehicleLevelManager& level = *m.player->GetVehicleLevelManager();
     int pickups = 0;
     std::vector<int> levels;
-    auto pickupWatch = level.ObserveGearPickup() | rx::Subscribe([&](int) { ++pickups; });
+    // The worth of the gears picked up (the worth rises with the match's time).
+    auto pickupWatch =
+        level.ObserveGearPickup() | rx::Subscribe([&](int worth) { pickups += worth; });
     auto levelWatch =
         level.CarLevel().AsObservable() | rx::Subscribe([&](int l) { levels.push_back(l); });
     m.player->GetGameObject().AddComponent<GearSeeker>(
         GearSeeker::Def{.dashWaitMin = 1e9f, .dashWaitMax = 1e9f});
-    const Vec3 start = level.GetTransform().Position();
+    // The spawner places the car at a random free spot: count the way it drove from there.
+    Vec3 last = level.GetTransform().Position();
+    float driven = 0;
     while (level.Level() < 3 && m.engine.Time().time < 60) {
         m.engine.Step(kFrame);
+        const Vec3 now = level.GetTransform().Position();
+        driven += Vec3{now.x - last.x, 0, now.z - last.z}.Length();
+        last = now;
     }
     EXPECT_EQ(levels, (std::vector<int>{1, 2, 3}));
     const auto& settings = *ContentSettings(m.engine);
     // Record 1's requirement twice: from level 1 to 2 and from 2 to 3.
     EXPECT_GE(pickups, 2 * settings.GetLevel(1).ExpRequirement());
-    EXPECT_GT((level.GetTransform().Position() - start).Length(), 3.0f);
+    EXPECT_GT(driven, 3.0f);
     // One frame to request, one to swap: the third model, scaled to its record.
     m.engine.Step(kFrame);
     m.engine.Step(kFrame);
