@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <memory>
 #include <new>
+#include <vector>
 
 #include "content/game_templates.h"
 #include "content/scenes.h"
@@ -20,10 +21,13 @@
 #include "game/flow/game_scene_manager.h"
 #include "game/flow/game_state.h"
 #include "game/tuning/settings_file.h"
+#include "game/vehicle/player_vehicle.h"
+#include "game/vehicle/vehicle_level_manager.h"
 #include "platform/core/engine.h"
 #include "platform/di/lifetime_scope.h"
 #include "platform/pool/object_pool.h"
 #include "platform/render/renderer.h"
+#include "platform/vehicle/vehicle_physics.h"
 
 namespace {
 bool g_counting = false;
@@ -91,6 +95,17 @@ public:
         settings->infiniteAISpawn = false;
         settings->initialGearAmount = size.gears;
         settings->gearSpawnRadius *= side;
+        // Held in place: every car's driving and dashing still think, but no engine runs (the
+        // handling of every level keeps it off through each model change).
+        for (auto& level : settings->levels) {
+            if (level.vehicleSettings) {
+                auto handling =
+                    std::make_shared<gs::GameSettingsNamespace::VehicleHandlingSettings>(
+                        *level.vehicleSettings);
+                handling->autoStartEngine = false;
+                level.vehicleSettings = handling;
+            }
+        }
         engine_.RequireSystem<render::Renderer>().SetSurface({540, 960, 540, 960});
         content::RegisterScenes(engine_, settings);
         engine_.LoadScene(gs::GameManagement::GameSceneManager::MenuScene);
@@ -102,19 +117,44 @@ public:
 
         Random& random = engine_.GetRandom();
         const float half = settings->GearSpawnRadius();
-        for (int i = 0; i < size.computerCars; ++i) {
-            engine_.Instantiate(*content::ComputerCarTemplate(),
-                                {random.Range(-half, half), 0, random.Range(-half, half)},
-                                Quat::AngleAxis(random.Range(0.0f, 360.0f), Vec3::Up()));
+        // The cars on a grid over the floor, apart from each other and from the player's car
+        // (cars that touch would destroy each other).
+        const int columns = static_cast<int>(std::ceil(std::sqrt(size.computerCars + 1.0f)));
+        const float spacing = 2 * half / static_cast<float>(columns);
+        int placed = 0;
+        for (int cell = 0; placed < size.computerCars; ++cell) {
+            const Vec3 at{-half + spacing * (static_cast<float>(cell % columns) + 0.5f), 0,
+                          -half + spacing * (static_cast<float>(cell / columns) + 0.5f)};
+            if ((at - content::kPlayerStart).Length() < spacing) {
+                continue;
+            }
+            ++placed;
+            GameObject& car =
+                engine_.Instantiate(*content::ComputerCarTemplate(), at,
+                                    Quat::AngleAxis(random.Range(0.0f, 360.0f), Vec3::Up()));
+            // Held in place: its driving and dashing still think, its engine does not run.
+            car.GetComponentInChildren<vehicle::VehiclePhysics>()->StopEngine();
         }
+        // Traps between the cars, none under a car (a car on a trap that is not its own dies).
         for (int i = 0; i < size.traps; ++i) {
-            pool::Spawn(engine_, content::TrapObjectTemplate(),
-                        {random.Range(-half, half), 0, random.Range(-half, half)},
-                        Quat::Identity());
+            const Vec3 at{-half + spacing * static_cast<float>(random.Range(1, columns)), 0,
+                          -half + spacing * (static_cast<float>(random.Range(0, columns)) + 0.5f)};
+            if ((at - content::kPlayerStart).Length() < spacing) {
+                --i;
+                continue;
+            }
+            pool::Spawn(engine_, content::TrapObjectTemplate(), at, Quat::Identity());
         }
         // Models in place, first pops over, pools and caches warm.
         for (int i = 0; i < 90; ++i) {
             engine_.Step(kFrame);
+        }
+        if (engine_.FindFirstObjectOfType<gs::Car::PlayerVehicle>() == nullptr ||
+            static_cast<int>(gs::Car::VehicleLevelManager::LevelManagers().size()) !=
+                size.computerCars + 1) {
+            std::fprintf(stderr, "the match did not settle: %zu cars\n",
+                         gs::Car::VehicleLevelManager::LevelManagers().size());
+            std::abort();
         }
     }
     void Frame() { engine_.Step(kFrame); }
