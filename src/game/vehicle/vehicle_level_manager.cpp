@@ -109,7 +109,9 @@ void VehicleLevelManager::SetLevel(int level) {
 }
 
 rx::Observable<int> VehicleLevelManager::ObserveLevel() const {
-    return carLevel_.AsObservable() | rx::DelayFrames(1);
+    // Ends when the object is destroyed, dropping a level still waiting in the delay.
+    return carLevel_.AsObservable() | rx::DelayFrames(1) |
+           rx::TakeUntil(GetGameObject().ObserveDestroy());
 }
 
 rx::Observable<arena::Ref<VehicleLevelManager>> VehicleLevelManager::ObserveLevelForLeaderboard() {

@@ -73,7 +73,7 @@ public:
     int Level() const override;
     // Assigns CarLevel; after the start step a new value runs the level change step at once.
     void SetLevel(int level);
-    // CarLevel delayed by one rendered frame.
+    // CarLevel delayed by one rendered frame; ends when the scene object is destroyed.
     arena::rx::Observable<int> ObserveLevel() const override;
 
     // This manager, once at subscription and again at each level change (no delay).

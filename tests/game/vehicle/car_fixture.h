@@ -237,7 +237,7 @@ inline CarParts BuildCar(arena::GameObject& root, const CarDef& def) {
     return car;
 }
 
-// A gear as Part of the pool expects it: a rigid body on the pooled root and a trigger sphere
+// A gear as the pool and the pickup expect it: a rigid body on the pooled root and a trigger sphere
 // tagged "Gear" below it.
 inline arena::TemplateRef MakeGearTemplate() {
     auto tmpl = std::make_shared<arena::Template>();

@@ -4,8 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
+#include <functional>
+#include <string>
 #include <vector>
 
 #include "car_fixture.h"
@@ -59,6 +62,127 @@ TEST_F(LevelUpTest, PickupsTurnExperienceIntoLevels) {
         EXPECT_EQ(car.levelManager->Level(), c.level);
         EXPECT_EQ(car.levelManager->Exp().Value(), c.exp);
         EXPECT_EQ(car.levelManager->ExpRequiredToNextLevel(), c.requirement);
+        engine.Destroy(car.root);
+        Frame();
+    }
+}
+
+// What a subscriber made before the car's start sees: every experience and level value, each
+// with the requirement and the other value as they stand at that moment.
+std::vector<arena::rx::Subscription> Record(std::vector<std::string>& trace,
+                                            const arena::rx::ReactiveProperty<int>& exp,
+                                            const arena::rx::ReactiveProperty<int>& level,
+                                            std::function<int()> required) {
+    std::vector<arena::rx::Subscription> subscriptions;
+    subscriptions.push_back(exp | arena::rx::Subscribe([&trace, &level, required](int e) {
+                                trace.push_back("exp " + std::to_string(e) + " at level " +
+                                                std::to_string(level.Value()) + ", needs " +
+                                                std::to_string(required()));
+                            }));
+    subscriptions.push_back(level | arena::rx::Subscribe([&trace, &exp, required](int l) {
+                                trace.push_back("level " + std::to_string(l) + " with exp " +
+                                                std::to_string(exp.Value()) + ", needs " +
+                                                std::to_string(required()));
+                            }));
+    return subscriptions;
+}
+
+// The level-up chain written the re-entrant way: each step runs inside the assignment of
+// experience that set it off, and a nested step ends before the step it interrupted goes on.
+struct NestedLevels {
+    explicit NestedLevels(std::vector<int> records) : requirements(std::move(records)) {}
+
+    // The requirement of a level's record, the lookup clamped to the table, never below 0.
+    int Requirement(int l) const {
+        const int last = static_cast<int>(requirements.size());
+        return std::max(requirements[static_cast<size_t>(std::clamp(l, 1, last) - 1)], 0);
+    }
+    void Start() {
+        required = Requirement(level.Value());
+        subscriptions.push_back(exp | arena::rx::Filter([this](int e) { return e >= required; }) |
+                                arena::rx::Subscribe([this] { LevelUp(); }));
+        subscriptions.push_back(level | arena::rx::Subscribe([this](int l) {
+                                    if (l == 0) {
+                                        exp.SetValue(0);
+                                    }
+                                }));
+    }
+    void LevelUp() {
+        exp.SetValue(exp.Value() - required);
+        required = Requirement(level.Value());
+        if (dashing.Value()) {
+            subscriptions.push_back(
+                dashing | arena::rx::First([](bool d) { return !d; }) |
+                arena::rx::Subscribe([this] { level.SetValue(level.Value() + 1); }));
+        } else {
+            level.SetValue(level.Value() + 1);
+        }
+    }
+
+    std::vector<int> requirements;
+    arena::rx::ReactiveProperty<int> exp{0};
+    arena::rx::ReactiveProperty<int> level{1};
+    arena::rx::ReactiveProperty<bool> dashing{false};
+    int required = 0;
+    std::vector<arena::rx::Subscription> subscriptions;
+};
+
+// A gear of some worth, or the dash switched on (kDashOn) or off (kDashOff).
+constexpr int kDashOn = INT_MIN;
+constexpr int kDashOff = INT_MIN + 1;
+
+struct ChainCase {
+    const char* name;
+    std::vector<int> requirements;
+    int startLevel;
+    std::vector<int> actions;
+};
+
+TEST_F(LevelUpTest, LevelUpChainsMatchTheNestedStepsValueByValue) {
+    const ChainCase cases[] = {
+        {"one gear worth two levels", {10, 20, 30}, 1, {25}},
+        {"one gear worth many levels, past the table", {3, 5, 7, 9}, 1, {100, 6}},
+        {"a car starting higher reads its own record first", {4, 6, 8, 10}, 3, {50, 11}},
+        {"levels earned in a dash wait, then fire in order",
+         {3, 5, 7, 9},
+         1,
+         {kDashOn, 20, 9, kDashOff, 4, kDashOn, 30, kDashOff}},
+        {"through level 0 inside a chain", {2, 4, 6}, -1, {5, 9}},
+        {"level 0 clears experience, which starts a new chain", {0, 3, 5}, -2, {3, 4, 8}},
+        {"a negative requirement counts as 0", {-4, 5, 2}, 1, {3, 11, kDashOn, 9, kDashOff}},
+    };
+    for (const ChainCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> expected;
+        NestedLevels model(c.requirements);
+        auto modelWatch = Record(expected, model.exp, model.level, [&] { return model.required; });
+        model.level.SetValue(c.startLevel);
+        model.Start();
+
+        settings = MakeSettings(c.requirements);
+        gearLevelManager->gameSettings = settings;
+        CarParts car = MakeCar();
+        std::vector<std::string> seen;
+        VehicleLevelManager& manager = *car.levelManager;
+        auto carWatch = Record(seen, manager.Exp(), manager.CarLevel(),
+                               [&] { return manager.ExpRequiredToNextLevel(); });
+        manager.SetLevel(c.startLevel);
+        Frame(3);
+
+        for (int action : c.actions) {
+            if (action == kDashOn || action == kDashOff) {
+                model.dashing.SetValue(action == kDashOn);
+                car.dash->hasDashed.SetValue(action == kDashOn);
+            } else {
+                model.exp.SetValue(model.exp.Value() + action);
+                SetGearWorth(action);
+                FeedGear(car);
+            }
+            expected.push_back("after the action");
+            seen.push_back("after the action");
+        }
+        EXPECT_EQ(seen, expected);
+        carWatch.clear();
         engine.Destroy(car.root);
         Frame();
     }

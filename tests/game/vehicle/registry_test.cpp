@@ -47,6 +47,23 @@ TEST_F(RegistryTest, ObserveLevelDeliversOneFrameLateAndOnlyChanges) {
     EXPECT_EQ(late, (std::vector<int>{1, 3, 4}));
 }
 
+TEST_F(RegistryTest, ObserveLevelEndsWithTheCarDroppingALevelStillOnItsWay) {
+    CarParts car = MakeCar();
+    Frame(3);
+    std::vector<int> late;
+    bool completed = false;
+    auto watch = car.levelManager->ObserveLevel() |
+                 arena::rx::Subscribe([&](int l) { late.push_back(l); }, [&] { completed = true; });
+    // A level-up and the car's end in the same frame (a gear, then a crash).
+    auto crash = arena::rx::EveryFrame() | arena::rx::Take(1) | arena::rx::Subscribe([&] {
+                     car.levelManager->SetLevel(2);
+                     engine.Destroy(car.root);
+                 });
+    Frame(3);
+    EXPECT_EQ(late, std::vector<int>{1});
+    EXPECT_TRUE(completed);
+}
+
 TEST_F(RegistryTest, ObserveDisableSignalsOncePerDisable) {
     CarParts car = MakeCar();
     int disables = 0;
