@@ -17,6 +17,7 @@
 #include "game/ui/ui_navigator.h"
 #include "game/ui/vehicle_ui_manager.h"
 #include "game/vehicle/player_vehicle.h"
+#include "game/vehicle/vehicle_level_manager.h"
 #include "platform/di/lifetime_scope.h"
 #include "platform/ui/ui.h"
 
@@ -177,6 +178,7 @@ void PublishScreens(Engine& engine, float ratio) {
     } else {
         out["carAlive"] = false;
     }
+    out["cars"] = gs::Car::VehicleLevelManager::LevelManagers().size();
     const struct mallinfo heap = mallinfo();
     out["heapUsed"] = heap.uordblks;
     out["heapTotal"] = heap.arena;

@@ -305,13 +305,13 @@ void BuildMainMenu(Scene& scene, GameObject& safe, GameObject& panel) {
 // One line of the leaderboard: the place, then the name.
 ui::Label& BoardLine(Scene& scene, GameObject& card, int index, const char* place,
                      ui::Label** placeLabel) {
-    constexpr float kTop = 78, kLine = 58;
+    constexpr float kTop = 66, kLine = 50;
     const float y = kTop + static_cast<float>(index) * kLine;
     GameObject& line = Element(&scene, card, "Line", RectDef::Insets(24, y, 24, 0));
     line.GetComponent<ui::RectTransform>()->SetDef({{0, 0}, {1, 0}, {0, 0}, {24, y}, {-48, kLine}});
     auto& rank = Text(&scene, line, "Place", RectDef::Insets(0, 0, 0, 0),
                       {.text = place,
-                       .fontSize = 40,
+                       .fontSize = 36,
                        .color = kGold,
                        .align = ui::HAlign::Left,
                        .style = ui::FontStyle::Bold,
@@ -323,7 +323,7 @@ ui::Label& BoardLine(Scene& scene, GameObject& card, int index, const char* plac
     }
     auto& name = Text(&scene, line, "Name", RectDef::Insets(84, 0, 0, 0),
                       {.text = "---",
-                       .fontSize = 40,
+                       .fontSize = 36,
                        .color = kWhite,
                        .align = ui::HAlign::Left,
                        .style = ui::FontStyle::Bold,
@@ -339,13 +339,13 @@ void BuildIngame(Scene& scene, GameObject& canvas, GameObject& safe) {
 
     // Leaderboard: the top five and the player's place.
     GameObject& card =
-        Element(&scene, safe, "Leaderboard", RectDef::At({0, 0}, {460, 390}, {30, 30}));
+        Element(&scene, safe, "Leaderboard", RectDef::At({0, 0}, {420, 330}, {30, 30}));
     card.AddComponent<ui::Image>(
         ui::ImageDef{.color = kInk, .cornerRadius = 30, .shadowColor = kCardShadow});
     card.GetComponent<ui::Image>()->SetRaycastTarget(false);
     Text(&scene, card, "Title", RectDef::Insets(24, 14, 24, 0),
          {.text = "TOP 5",
-          .fontSize = 40,
+          .fontSize = 34,
           .color = kMuted,
           .align = ui::HAlign::Left,
           .verticalAlign = ui::VAlign::Top,
@@ -487,7 +487,7 @@ GameObject& BuildNameplate(GameObject& carObject, std::shared_ptr<const GameSett
     GameObject& plate = engine.CreateObject("Plate", &root.GetTransform());
     plate.GetTransform().SetLocalScale({kPlateScale, kPlateScale, kPlateScale});
     plate.AddComponent<ui::Canvas>(ui::CanvasDef{.space = ui::CanvasSpace::World,
-                                                 .worldSize = {380 * u, 124 * u},
+                                                 .worldSize = {470 * u, 124 * u},
                                                  .worldPivot = {0.5f, 1.0f}});
     plate.AddComponent<ui::RectTransform>(RectDef::Stretch());
     Element(nullptr, plate, "Back", RectDef::Stretch())
@@ -498,16 +498,16 @@ GameObject& BuildNameplate(GameObject& carObject, std::shared_ptr<const GameSett
             .AddComponent<ui::Image>(ui::ImageDef{.sprite = FlagPicture(kDefaultFlag),
                                                   .cornerRadius = 8 * u,
                                                   .raycastTarget = false});
-    auto& name = Element(nullptr, plate, "Name", RectDef::Insets(108 * u, 8 * u, 130 * u, 50 * u))
+    auto& name = Element(nullptr, plate, "Name", RectDef::Insets(108 * u, 8 * u, 124 * u, 50 * u))
                      .AddComponent<ui::Label>(ui::LabelDef{.text = kPlaceholderName,
-                                                           .fontSize = 5,
+                                                           .fontSize = 4.6f,
                                                            .align = ui::HAlign::Left,
                                                            .style = ui::FontStyle::Bold,
                                                            .markup = false,
                                                            .shadowColor = kTextShadow,
                                                            .shadowOffset = {0, 2 * u}});
     auto& level =
-        Element(nullptr, plate, "Level", RectDef::Insets(250 * u, 8 * u, 18 * u, 50 * u))
+        Element(nullptr, plate, "Level", RectDef::Insets(350 * u, 8 * u, 18 * u, 50 * u))
             .AddComponent<ui::Label>(ui::LabelDef{.text = gs::VehicleUIManager::LevelLabel(1),
                                                   .fontSize = 5,
                                                   .color = kGold,
