@@ -13,7 +13,9 @@ class PlayerStats : public arena::Component {
 public:
     // Nameplate name of the car that destroyed the player; empty after a reset.
     std::string KillerName;
+    // One more car destroyed by the player.
     void IncrementCarKilled();
+    // Cars destroyed by the player in this match.
     int CarKilled() const;
     // "Mm Ss" of game time since the last reset: minutes 0 to 59 (whole hours dropped) and
     // seconds 0 to 59, each clock reading rounded to the millisecond first.

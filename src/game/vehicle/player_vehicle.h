@@ -45,7 +45,9 @@ public:
     // The same value as a stream; 0 until the first value arrives.
     arena::rx::ReactiveProperty<int> observePlayerLevel{0};
 
+    // The player car's dash, found at creation.
     VehicleControls::Dash* GetDash() const;
+    // The player car's level manager, found at creation.
     VehicleLevelManager* GetVehicleLevelManager() const;
     // Pulls the follow camera back by `increaseCameraHeightOnYAxisOnLevelUp` along its view, in
     // `cameraHeightChangeEase` equal steps 0.05 s of game time apart, the first at once.

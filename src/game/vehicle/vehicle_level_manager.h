@@ -57,8 +57,10 @@ public:
     // Registry of live level managers: from creation until the scene object is destroyed.
     static const arena::rx::ReactiveCollection<arena::Ref<VehicleLevelManager>>&
     ObserveLevelManagers();
+    // The same registry as a plain list.
     static const std::vector<arena::Ref<VehicleLevelManager>>& LevelManagers();
 
+    // True on the player's car (a PlayerVehicle on this object or above it).
     bool IsPlayer() const;
     // Experience gathered toward the next level.
     const arena::rx::ReactiveProperty<int>& Exp() const;
@@ -67,9 +69,11 @@ public:
     // Experience at which the next level-up happens (never below 0).
     int ExpRequiredToNextLevel() const;
 
-    // ITargetable: the car's level face.
+    // The transform of the car object.
     arena::Transform& GetTransform() const override;
+    // Signals each time the car object is disabled.
     arena::rx::Observable<arena::rx::Unit> ObserveDisable() const override;
+    // The current value of CarLevel.
     int Level() const override;
     // Assigns CarLevel; after the start step a new value runs the level change step at once.
     void SetLevel(int level);

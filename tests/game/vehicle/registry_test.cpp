@@ -81,6 +81,9 @@ TEST_F(RegistryTest, LevelSetBeforeStartIsTakenUpByTheStart) {
     car.levelManager->SetLevel(2);  // as the spawner does right after creating a car
     Frame(2);
     EXPECT_EQ(car.Model()->Name(), "Car2");
+    // One raise of the nameplate for the start level, not one per level below it.
+    const arena::Transform& plate = car.nameplate->GetTransform();
+    EXPECT_NEAR(plate.Child(0).Position().y - plate.Position().y, 0.5f, 1e-5f);
     // A car starting at level 2 needs its own record's requirement first.
     EXPECT_EQ(car.levelManager->ExpRequiredToNextLevel(), 20);
 }
@@ -155,6 +158,18 @@ TEST_F(RegistryTest, LevelChangesScaleTheCarCounterScaleTheNameplateAndRaiseIt) 
     car.levelManager->SetLevel(4);  // above the table: no scale, no raise
     EXPECT_FLOAT_EQ(car.carObject->GetTransform().LocalScale().y, 1.5f);
     EXPECT_NEAR(raise(), 1.0f, 1e-5f);
+}
+
+TEST_F(RegistryTest, CarScaledToNothingKeepsAFiniteNameplate) {
+    settings->levels[1].vehicleScale = 0;
+    CarParts car = MakeCar();
+    Frame();
+    car.levelManager->SetLevel(2);
+    EXPECT_EQ(car.carObject->GetTransform().LocalScale().x, 0.0f);
+    // The nameplate keeps the scale of the level before instead of an infinite one.
+    EXPECT_FLOAT_EQ(car.nameplate->GetTransform().LocalScale().x, 2.0f);
+    car.levelManager->SetLevel(3);
+    EXPECT_FLOAT_EQ(car.nameplate->GetTransform().LocalScale().x, 2.0f / 1.5f);
 }
 
 TEST_F(RegistryTest, CarCreatedAboveTheTableGetsOneTallRaiseAndNoModelOfItsOwn) {
