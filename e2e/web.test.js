@@ -163,22 +163,23 @@ test('after the GPU context is lost and given back, the page starts over', async
     }
 });
 
-test('a touch drag on the joystick drives the car', async () => {
-    // A match from the start; the player's car stands still until steered.
+test('a touch drag on the joystick steers the car', async () => {
+    // A match without computer cars; the player's car drives straight ahead on its own.
     const { context, page, errors, cdp } = await h.openPhonePage(browser,
-        server.url + '?autodrive=0&start=0');
+        server.url + '?start=0&ai=0');
     try {
         await h.waitForFrames(page, 20);
         const before = await h.hook(page);
-        await h.waitMoreFrames(page, 20);
-        const still = await h.hook(page);
-        assert.ok(h.distance(before, still) < 0.05, 'the car stands still before the drag');
-        // The stick sits where the thumb lands in the lower part of the screen; push it up.
+        await h.waitMoreFrames(page, 10);
+        const ahead = await h.hook(page);
+        assert.ok(Math.abs(ahead.carX - before.carX) < 0.05, 'straight ahead before the drag');
+        assert.ok(h.distance(before, ahead) > 0.1, 'driving before the drag');
+        // The stick sits where the thumb lands in the lower part of the screen; push it right.
         const from = { x: h.PHONE.width * 0.3, y: h.PHONE.height * 0.8 };
-        await h.touchDrag(page, cdp, from, { x: from.x, y: from.y - 90 }, { holdFrames: 60 });
+        await h.touchDrag(page, cdp, from, { x: from.x + 90, y: from.y }, { holdFrames: 60 });
         const after = await h.hook(page);
-        const moved = h.distance(still, after);
-        assert.ok(moved > 1, `the car moved ${moved.toFixed(2)} m`);
+        const sideways = after.carX - ahead.carX;
+        assert.ok(sideways > 1, `the car turned right: ${sideways.toFixed(2)} m sideways`);
         // The request made on the first touchend settles asynchronously.
         await h.waitForHook(page, () => !!document.fullscreenElement);
         assert.deepEqual(errors, [], 'console errors');
@@ -206,13 +207,15 @@ test('a tap on the main menu\'s Play button is received', async () => {
 });
 
 test('two fingers at once: steering with the joystick while tapping the dash button', async () => {
-    // In a match; the dash button takes taps once the gauge is full.
+    // In a match without computer cars; the dash button takes taps once the gauge is full.
     const { context, page, errors, cdp } = await h.openPhonePage(browser,
-        server.url + '?autodrive=0&start=0');
+        server.url + '?start=0&ai=0');
     try {
         await h.waitForFrames(page, 5);
         await h.waitForHook(page, () => window.arenaTest.buttonReady === 1);
         const { buttonX, buttonY, clicks } = await h.hook(page);
+        // By the time the gauge is full the car has driven up to the far wall: the stick turns
+        // it back towards the camera.
         const stick = { x: h.PHONE.width * 0.3, y: h.PHONE.height * 0.8, id: 1 };
         const button = { x: buttonX, y: buttonY, id: 2 };
         const touches = (...points) => points.map((p) => ({ ...p, radiusX: 4, radiusY: 4, force: 1 }));
@@ -221,10 +224,10 @@ test('two fingers at once: steering with the joystick while tapping the dash but
             cdp.send('Input.dispatchTouchEvent', { type, touchPoints: touches(...points) });
         await send('touchStart', stick);
         for (let i = 1; i <= 6; ++i) {
-            await send('touchMove', { ...stick, y: stick.y - 15 * i });
+            await send('touchMove', { ...stick, y: stick.y + 12 * i });
             await h.waitMoreFrames(page, 1);
         }
-        const held = { ...stick, y: stick.y - 90 };
+        const held = { ...stick, y: stick.y + 72 };
         const start = await h.hook(page);
         await send('touchStart', held, button);
         await h.waitMoreFrames(page, 3);

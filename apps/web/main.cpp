@@ -5,6 +5,7 @@
 // arguments: ?gears=2000 -> --gears 2000.
 //   --gears N       gears scattered when a match starts (0 to 100000), in place of the setting
 //   --start S       fires StartGame once the game clock reaches S seconds (tests, demos)
+//   --ai N          computer cars of the initial wave (0 to 50), in place of the setting
 //   --autodrive 1   the player's car heads for gears and dashes by itself (demos)
 //   --field 1       adds a name field over the scene (checks text entry until the menu has one)
 //   --quickdeath 1  computer cars start above the player's level and chase it, and the end
@@ -58,6 +59,7 @@ constexpr const char* kSettingsPath = "/assets/settings.json";
 struct Options {
     int gears = -1;      // -1: the settings' own count
     int start = -1;      // -1: the player starts the match
+    int ai = -1;         // -1: the settings' own count
     int autoDrive = 0;   // 0 or 1
     int msaa = -1;       // samples per pixel (WebGL: on above 1, else off); -1: by density
     int field = 0;       // 1: add the name field
@@ -83,6 +85,8 @@ Options ParseOptions(int argc, char** argv) {
         const std::string_view value = argv[i + 1];
         if (name == "--gears") {
             ParseInt(value, 0, 100000, options.gears);
+        } else if (name == "--ai") {
+            ParseInt(value, 0, 50, options.ai);
         } else if (name == "--start") {
             ParseInt(value, 0, 100000, options.start);
         } else if (name == "--autodrive") {
@@ -323,6 +327,9 @@ int main(int argc, char** argv) {
     auto settings = std::make_shared<gs::GameSettingsNamespace::GameSettings>(*load.settings);
     if (options.gears >= 0) {
         settings->initialGearAmount = options.gears;
+    }
+    if (options.ai >= 0) {
+        settings->aiCountToSpawn = options.ai;
     }
     if (options.quickDeath == 1) {
         // Every new computer car starts two to four levels above the player and chases cars.
