@@ -229,6 +229,18 @@ TEST_F(RegistryTest, ComputerCarsShowTheirLevelRelativeToThePlayers) {
     EXPECT_EQ(below.minimap->GetColor(), yellow);
 }
 
+TEST_F(RegistryTest, ComputerCarIsFirstColouredOneFrameAfterItsStart) {
+    MakePlayer();
+    Frame(3);
+    CarParts car = MakeCar();
+    const arena::Color unset = car.minimap->GetColor();
+    ASSERT_NE(unset, (arena::Color{1, 1, 0, 1}));
+    Frame();  // start
+    EXPECT_EQ(car.minimap->GetColor(), unset);
+    Frame();
+    EXPECT_EQ(car.minimap->GetColor(), (arena::Color{1, 1, 0, 1}));  // the player's level
+}
+
 TEST_F(RegistryTest, ComputerCarOutlivingThePlayersCarKeepsWorking) {
     CarParts player = MakePlayer();
     CarParts computer = MakeCar();
