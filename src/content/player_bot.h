@@ -14,8 +14,8 @@ namespace arena::content {
 class PlayerBot : public Component {
 public:
     struct Def {
-        float threatRadius = 11.0f;   // cars of its level or above closer than this are fled
-        float trapRadius = 5.0f;      // foreign traps closer than this are steered around
+        float threatRadius = 20.0f;   // cars of its level or above closer than this are fled
+        float trapRadius = 8.0f;      // foreign traps closer than this are steered around
         float preyRadius = 16.0f;     // smaller cars closer than this are chased
         float dashRange = 9.0f;       // a smaller car this close and ahead is dashed at
         float aheadCos = 0.8f;        // "ahead": within about 37 degrees of the heading
