@@ -129,7 +129,9 @@ private:
     int expRequiredToNextLevel_ = 0;
 
     // Level-up steps: while one subtracts, the steps its assignment re-enters are counted
-    // instead of nested, so a pickup worth many levels needs no deep call stack.
+    // instead of nested, so a pickup worth many levels needs no deep call stack. Subscribers
+    // of Exp made before the start step see each remainder as nested steps would show it;
+    // later ones also see the remainders that nested steps would have superseded.
     bool subtracting_ = false;
     bool reentered_ = false;
 
