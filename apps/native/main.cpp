@@ -1,12 +1,13 @@
 // The desktop app: opens a window with an OpenGL ES 3 context and runs the game from the main
 // menu (the mouse acts as a finger: Play starts a match, the stick steers; Space dashes).
 //
-//   arena_native [--frames N] [--screenshot FILE] [--start SECONDS] [--autopilot]
+//   arena_native [--frames N] [--screenshot FILE] [--start SECONDS] [--autopilot] [--ai N]
 //                [--settings FILE] [--seed N] [--size WxH] [--msaa N] [--measure]
 //
 // --frames N renders N frames of 1/60 s each and exits; --screenshot FILE saves the last one
 // as a PNG; --start fires StartGame once the game clock reaches SECONDS; --autopilot lets the
-// player's car head for gears and dash by itself; --measure prints the wall-clock frame times
+// player's car head for gears and dash by itself; --ai N sets the first wave of computer cars
+// in place of the setting; --measure prints the wall-clock frame times
 // (GPU work included) at exit.
 
 #include <GLES3/gl3.h>
@@ -54,6 +55,7 @@ struct Options {
     std::string settings = ARENA_DEFAULT_SETTINGS;
     double start = -1;  // < 0: the player starts the match
     bool autopilot = false;
+    int ai = -1;  // -1: the settings' own count
     int seed = 1;
     int width = 540;
     int height = 960;
@@ -64,7 +66,7 @@ struct Options {
 void Usage() {
     std::fprintf(stderr,
                  "usage: arena_native [--frames N] [--screenshot FILE] [--start SECONDS] "
-                 "[--autopilot] [--settings FILE] [--seed N] [--size WxH] [--msaa N] "
+                 "[--autopilot] [--ai N] [--settings FILE] [--seed N] [--size WxH] [--msaa N] "
                  "[--measure]\n");
 }
 
@@ -105,6 +107,9 @@ bool Parse(int argc, char** argv, Options& o) {
             o.screenshot = next;
         } else if (a == "--settings") {
             o.settings = next;
+        } else if (a == "--ai") {
+            if (!ParseInt(next, 0, 50, o.ai))
+                return fail("wants 0 to 50 cars");
         } else if (a == "--seed") {
             if (!ParseInt(next, 1, 1000000000, o.seed))
                 return fail("wants a seed from 1");
@@ -194,6 +199,10 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "%s\n", load.error.c_str());
         return 2;
     }
+    auto settings = std::make_shared<gs::GameSettingsNamespace::GameSettings>(*load.settings);
+    if (options.ai >= 0) {
+        settings->aiCountToSpawn = options.ai;
+    }
     glfwSetErrorCallback(
         [](int, const char* message) { std::fprintf(stderr, "arena_native: %s\n", message); });
     if (glfwInit() != GLFW_TRUE) {
@@ -219,7 +228,7 @@ int main(int argc, char** argv) {
         auto& renderer = engine.RequireSystem<Renderer>();
         renderer.InitGpu();
         arena::native::ForwardInput(window, input);
-        arena::content::RegisterScenes(engine, load.settings);
+        arena::content::RegisterScenes(engine, settings);
         arena::rx::Subscription arenaLoads =
             engine.ObserveSceneLoaded() |
             arena::rx::Subscribe([&engine, &options](const arena::SceneLoaded& loaded) {
