@@ -177,12 +177,15 @@ gs::GameManagement::GameState* CurrentGameState(arena::Engine& engine) {
     return scope->GetContainer().TryResolve<gs::GameManagement::GameState>();
 }
 
-void StartMatch(arena::Engine& engine) {
+// Fires StartGame as the Play button would; false while the menu is not up yet.
+bool StartMatch(arena::Engine& engine) {
     using gs::GameManagement::StateTriggers;
-    if (auto* state = CurrentGameState(engine);
-        state != nullptr && state->CanFire(StateTriggers::StartGame)) {
-        state->Fire(StateTriggers::StartGame);
+    auto* state = CurrentGameState(engine);
+    if (state == nullptr || !state->CanFire(StateTriggers::StartGame)) {
+        return false;
     }
+    state->Fire(StateTriggers::StartGame);
+    return true;
 }
 
 }  // namespace
@@ -253,8 +256,7 @@ int main(int argc, char** argv) {
                 break;
             }
             if (!started && options.start >= 0 && engine.Time().time >= options.start) {
-                started = true;
-                StartMatch(engine);
+                started = StartMatch(engine);
             }
             int fw = 0, fh = 0, ww = 0, wh = 0;
             glfwGetFramebufferSize(window, &fw, &fh);
