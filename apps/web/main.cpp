@@ -10,6 +10,7 @@
 //   --field 1       adds a name field over the scene (checks text entry until the menu has one)
 //   --quickdeath 1  computer cars start above the player's level and chase it, and the end
 //                   screen follows a death at once (browser tests of the whole flow)
+//   --calm 1        computer cars come in at once and chase only gears (for measures)
 //   --msaa N        antialiasing on when N is above 1; by default only on screens of less than
 //                   2 pixels per CSS pixel (denser screens hide the steps, and save the fill)
 
@@ -64,6 +65,7 @@ struct Options {
     int msaa = -1;       // samples per pixel (WebGL: on above 1, else off); -1: by density
     int field = 0;       // 1: add the name field
     int quickDeath = 0;  // 1: a match that ends soon
+    int calm = 0;        // 1: a match that lasts
 };
 
 bool ParseInt(std::string_view text, int lo, int hi, int& out) {
@@ -93,6 +95,8 @@ Options ParseOptions(int argc, char** argv) {
             ParseInt(value, 0, 1, options.autoDrive);
         } else if (name == "--field") {
             ParseInt(value, 0, 1, options.field);
+        } else if (name == "--calm") {
+            ParseInt(value, 0, 1, options.calm);
         } else if (name == "--quickdeath") {
             ParseInt(value, 0, 1, options.quickDeath);
         } else if (name == "--msaa") {
@@ -330,6 +334,11 @@ int main(int argc, char** argv) {
     }
     if (options.ai >= 0) {
         settings->aiCountToSpawn = options.ai;
+    }
+    if (options.calm == 1) {
+        settings->chanceOfTargetingVehicle = 0;
+        settings->maxAiCountThatCanDashSimultaneously = 0;
+        settings->aiSpawnRate = std::min(settings->aiSpawnRate, 0.05f);  // all in at once
     }
     if (options.quickDeath == 1) {
         // Every new computer car starts two to four levels above the player and chases cars.

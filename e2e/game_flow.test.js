@@ -1,0 +1,344 @@
+// The whole game in headless Chromium on a phone, played as a person would with touch: a name
+// typed into the menu, a flag picked, Play, the joystick and the dash button, a death, the end
+// screen, a restart, another death, the main menu and one more match. Screenshots of each
+// screen in portrait and landscape are saved. Then the figures of a full match: frame time with
+// the computer cars, and memory over ten matches.
+'use strict';
+
+const { test: nodeTest, before, after } = require('node:test');
+const assert = require('node:assert/strict');
+const fs = require('node:fs');
+const h = require('./helpers');
+
+const test = (name, fn) => nodeTest(name, { timeout: 20 * 60 * 1000 }, fn);
+
+// Computer cars start above the player's level and chase it: a match ends within seconds.
+const QUICK = '?autodrive=0&quickdeath=1';
+// The longest a quick match may take to end, in milliseconds of wall time.
+const DEATH_WAIT = 240000;
+
+let server;
+let browser;
+const figures = {};
+
+before(async () => {
+    h.requireSite();
+    server = await h.startServer();
+    browser = await h.launchBrowser();
+});
+
+after(async () => {
+    if (browser) {
+        await browser.close();
+    }
+    if (server) {
+        server.stop();
+    }
+    if (Object.keys(figures).length > 0) {
+        fs.writeFileSync(h.outputPath('game-flow-figures.json'), JSON.stringify(figures, null, 2) + '\n');
+        console.log('figures: ' + JSON.stringify(figures, null, 2));
+    }
+});
+
+// A phone page that publishes its screens (window.arenaScreens) every frame.
+async function openGame(query) {
+    const context = await browser.newContext({
+        viewport: { width: h.PHONE.width, height: h.PHONE.height },
+        deviceScaleFactor: h.PHONE.deviceScaleFactor,
+        isMobile: true,
+        hasTouch: true,
+    });
+    context.setDefaultTimeout(h.LIMITS.wait);
+    context.setDefaultNavigationTimeout(h.LIMITS.load);
+    await context.addInitScript(() => { window.arenaScreensWanted = true; });
+    const page = await context.newPage();
+    const errors = [];
+    page.on('console', (m) => { if (m.type() === 'error') errors.push(m.text()); });
+    page.on('pageerror', (e) => errors.push(String(e)));
+    const cdp = await context.newCDPSession(page);
+    await page.goto(server.url + query);
+    await h.waitForFrames(page, 5);
+    return { context, page, errors, cdp };
+}
+
+const screens = (page) => page.evaluate(() => window.arenaScreens);
+
+async function waitForPanel(page, panel, timeout = h.LIMITS.wait) {
+    await page.waitForFunction((p) => window.arenaScreens && window.arenaScreens.panel === p,
+        panel, { timeout, polling: 100 });
+    await h.waitMoreFrames(page, 3);  // laid out and drawn
+}
+
+function centre(rect) {
+    assert.ok(rect, 'the element is shown');
+    return { x: rect.x + rect.w / 2, y: rect.y + rect.h / 2 };
+}
+
+async function tap(page, rect) {
+    const p = centre(rect);
+    await page.touchscreen.tap(p.x, p.y);
+}
+
+// The screen now, in portrait and then turned to landscape and back.
+async function shoot(page, name) {
+    await page.screenshot({ path: h.outputPath(`${name}-portrait.png`) });
+    await page.setViewportSize({ width: h.PHONE.height, height: h.PHONE.width });
+    await h.waitForHook(page, (w) => window.arenaTest.width === w, h.PHONE.height * h.PHONE.deviceScaleFactor);
+    await h.waitMoreFrames(page, 4);
+    await page.screenshot({ path: h.outputPath(`${name}-landscape.png`) });
+    await page.setViewportSize({ width: h.PHONE.width, height: h.PHONE.height });
+    await h.waitForHook(page, (w) => window.arenaTest.width === w, h.PHONE.width * h.PHONE.deviceScaleFactor);
+    await h.waitMoreFrames(page, 4);
+}
+
+// Taps the name field, types `text` into the page's HTML input over it.
+async function typeName(page, text) {
+    const s = await screens(page);
+    await tap(page, s.rects.name);
+    await h.waitForHook(page, () => document.activeElement.className === 'arena-text editing');
+    await page.keyboard.press('Control+A');
+    await page.keyboard.press('Backspace');
+    await page.keyboard.type(text);
+}
+
+// Drives with the joystick: a thumb down in its zone, pushed left and up, held a while.
+async function steer(page, cdp) {
+    const s = await screens(page);
+    const zone = s.rects.stick;
+    const from = { x: zone.x + zone.w * 0.3, y: zone.y + zone.h * 0.6 };
+    const before = await h.hook(page);
+    await h.touchDrag(page, cdp, from, { x: from.x - 40, y: from.y - 80 }, { holdFrames: 40 });
+    return h.distance(before, await h.hook(page));
+}
+
+async function dashWithButton(page) {
+    await page.waitForFunction(() => window.arenaScreens.panel !== 'IngameMenu' ||
+        (window.arenaScreens.dash.ready && window.arenaScreens.rects.dash), null,
+    { timeout: DEATH_WAIT, polling: 100 });
+    const s = await screens(page);
+    if (s.panel !== 'IngameMenu') {
+        return false;  // died before the gauge filled
+    }
+    await tap(page, s.rects.dash);
+    await page.waitForFunction(() => !window.arenaScreens.dash.ready ||
+        window.arenaScreens.panel !== 'IngameMenu', null, { polling: 50 });
+    return true;
+}
+
+function checkEndScreen(end) {
+    assert.ok(end.killer.length > 0, `the killer is named: '${end.killer}'`);
+    assert.match(end.timeAlive, /^\d+m \d+s$/, 'time alive');
+    assert.match(end.carsKilled, /^\d+$/, 'cars destroyed');
+}
+
+test('a player plays the whole game by touch: menu, match, death, restart, menu, match', async () => {
+    const { context, page, errors, cdp } = await openGame(QUICK);
+    try {
+        await waitForPanel(page, 'MainMenu');
+        await shoot(page, 'main-menu');
+
+        // A name with markup in it, then the flag button: the edit ends with that tap.
+        const name = 'Zoë <size=99>';
+        await typeName(page, name);
+        await tap(page, (await screens(page)).rects.flagButton);
+        await page.waitForFunction(() => window.arenaScreens.flagSelection, null, { polling: 50 });
+        await h.waitMoreFrames(page, 3);
+        let s = await screens(page);
+        assert.equal(s.profile.name, name, 'the end of the edit reached the profile');
+        assert.ok(s.rects.flags.length >= 12, `${s.rects.flags.length} flags to pick from`);
+        await shoot(page, 'flag-selection');
+        s = await screens(page);
+        await tap(page, s.rects.flags[4]);
+        await page.waitForFunction(() => !window.arenaScreens.flagSelection, null, { polling: 50 });
+        assert.equal((await screens(page)).profile.flag, 'Flag05');
+
+        await tap(page, (await screens(page)).rects.play);
+        await waitForPanel(page, 'IngameMenu');
+        await page.waitForFunction(() => window.arenaScreens.carAlive, null, { polling: 50 });
+        s = await screens(page);
+        assert.equal(s.nameplate, name, 'the nameplate shows the typed name as typed');
+        await shoot(page, 'in-game');
+
+        const moved = await steer(page, cdp);
+        assert.ok(moved > 1, `the joystick drove the car ${moved.toFixed(1)} m`);
+        assert.ok(await dashWithButton(page), 'a tap on the ready dash button started a dash');
+
+        await waitForPanel(page, 'EndgameMenu', DEATH_WAIT);
+        s = await screens(page);
+        checkEndScreen(s.end);
+        figures.firstDeath = s.end;
+        await shoot(page, 'end-screen');
+
+        // Again, and a second death with its own texts.
+        await tap(page, s.rects.restart);
+        await waitForPanel(page, 'IngameMenu');
+        assert.equal((await screens(page)).nameplate, name, 'the profile stays for a restart');
+        await waitForPanel(page, 'EndgameMenu', DEATH_WAIT);
+        s = await screens(page);
+        checkEndScreen(s.end);
+        figures.secondDeath = s.end;
+
+        // Back to the menu: a fresh profile. A name typed then Play tapped at once.
+        await tap(page, s.rects.mainMenu);
+        await waitForPanel(page, 'MainMenu');
+        s = await screens(page);
+        assert.equal(s.profile.name, '', 'a new profile with the field\'s initial text');
+        await typeName(page, 'Quick');
+        await tap(page, s.rects.play);
+        await waitForPanel(page, 'IngameMenu');
+        await page.waitForFunction(() => window.arenaScreens.carAlive, null, { polling: 50 });
+        assert.equal((await screens(page)).nameplate, 'Quick', 'typed then Play at once');
+        assert.deepEqual(errors, [], 'console errors');
+    } finally {
+        await context.close();
+    }
+});
+
+test('an empty name and a very long pasted one keep the layout', async () => {
+    const { context, page, errors } = await openGame(QUICK);
+    try {
+        await waitForPanel(page, 'MainMenu');
+        await tap(page, (await screens(page)).rects.play);
+        await waitForPanel(page, 'IngameMenu');
+        await page.waitForFunction(() => window.arenaScreens.carAlive, null, { polling: 50 });
+        assert.equal((await screens(page)).nameplate, 'Player', 'the placeholder for no name');
+        await waitForPanel(page, 'EndgameMenu', DEATH_WAIT);
+        await tap(page, (await screens(page)).rects.mainMenu);
+        await waitForPanel(page, 'MainMenu');
+        const s = await screens(page);
+        await tap(page, s.rects.name);
+        await h.waitForHook(page, () => document.activeElement.className === 'arena-text editing');
+        await page.keyboard.insertText('W'.repeat(10000));
+        await page.keyboard.press('Enter');
+        await h.waitMoreFrames(page, 3);
+        const typed = (await screens(page)).profile.name;
+        assert.equal(typed, 'W'.repeat(16), 'the field keeps its limit');
+        await tap(page, s.rects.play);
+        await waitForPanel(page, 'IngameMenu');
+        await page.waitForFunction(() => window.arenaScreens.carAlive, null, { polling: 50 });
+        await h.waitMoreFrames(page, 10);
+        await page.screenshot({ path: h.outputPath('long-name-portrait.png') });
+        assert.equal((await screens(page)).nameplate, typed);
+        assert.deepEqual(errors, [], 'console errors');
+    } finally {
+        await context.close();
+    }
+});
+
+// Per-frame CPU time of our frame function over `count` frames of a running match with every
+// computer car in it, read at every animation frame (the game draws one frame per animation
+// frame); frames of the end screen or before the cars are all there are not counted.
+async function matchFrameTimes(page, count, cars) {
+    return page.evaluate(({ n, cars }) => new Promise((resolve) => {
+        const times = [];
+        let carSum = 0;
+        let last = window.arenaTest.frameCpuMs;
+        let lastFrames = window.arenaTest.frames;
+        const tick = () => {
+            const t = window.arenaTest;
+            const s = window.arenaScreens;
+            if (t.frames === lastFrames + 1 && s && s.panel === 'IngameMenu' && s.carAlive &&
+                s.cars >= cars) {
+                times.push(t.frameCpuMs - last);
+                carSum += s.cars - 1;
+            }
+            last = t.frameCpuMs;
+            lastFrames = t.frames;
+            if (times.length >= n) {
+                resolve({ times, meanComputerCars: carSum / times.length });
+            } else {
+                requestAnimationFrame(tick);
+            }
+        };
+        requestAnimationFrame(tick);
+    }), { n: count, cars });
+}
+
+test('frame time of a full match with the computer cars', async () => {
+    // The player's car drives itself (gears, away from stronger cars) among computer cars that
+    // chase gears only; a death restarts, and only frames of a running match with every
+    // computer car in it count.
+    const { context, page, errors } = await openGame('?autodrive=1&calm=1');
+    try {
+        await waitForPanel(page, 'MainMenu');
+        await tap(page, (await screens(page)).rects.play);
+        let done = false;
+        const restarts = setInterval(async () => {
+            const s = await screens(page).catch(() => null);
+            if (!done && s && s.panel === 'EndgameMenu' && s.rects.restart) {
+                await tap(page, s.rects.restart).catch(() => {});
+            }
+        }, 500);
+        let measured;
+        try {
+            // Computer cars destroy each other and come back a second later: the frames count
+            // once ten or more of the spawner's fifteen are in.
+            measured = await matchFrameTimes(page, 600, 11);
+        } finally {
+            done = true;
+            clearInterval(restarts);
+        }
+        const times = measured.times.sort((a, b) => a - b);
+        figures.fullMatchFrameCpuMs = {
+            frames: times.length,
+            meanComputerCars: +measured.meanComputerCars.toFixed(1),
+            median: +times[Math.floor(times.length / 2)].toFixed(3),
+            worst: +times[times.length - 1].toFixed(3),
+        };
+        assert.deepEqual(errors, [], 'console errors');
+    } finally {
+        await context.close();
+    }
+});
+
+test('memory over ten matches', async () => {
+    const { context, page, errors, cdp } = await openGame(QUICK);
+    try {
+        const samples = [];
+        for (let match = 1; match <= 10; ++match) {
+            if (match === 1) {
+                await waitForPanel(page, 'MainMenu');
+                await tap(page, (await screens(page)).rects.play);
+            } else {
+                await tap(page, (await screens(page)).rects.restart);
+            }
+            await waitForPanel(page, 'IngameMenu');
+            await waitForPanel(page, 'EndgameMenu', DEATH_WAIT);
+            await cdp.send('HeapProfiler.collectGarbage');
+            const js = await cdp.send('Runtime.getHeapUsage');
+            const s = await screens(page);
+            const wasm = await page.evaluate(() => Module.HEAP8.length);
+            samples.push({ match, jsHeapUsed: js.usedSize, wasmMemory: wasm, mallocInUse: s.heapUsed });
+        }
+        figures.memoryOverTenMatches = samples;
+        assert.deepEqual(errors, [], 'console errors');
+    } finally {
+        await context.close();
+    }
+});
+
+test('time to the first frame of the main menu, cold and warm, and the bundle', async () => {
+    const context = await browser.newContext({ viewport: { width: h.PHONE.width, height: h.PHONE.height },
+        deviceScaleFactor: h.PHONE.deviceScaleFactor, isMobile: true, hasTouch: true });
+    try {
+        const page = await context.newPage();
+        const firstFrame = async () => {
+            await h.waitForHook(page, () => window.arenaTest && window.arenaTest.firstFrameMs > 0);
+            return Math.round(await page.evaluate(() => window.arenaTest.firstFrameMs));
+        };
+        await page.goto(server.url);
+        const cold = await firstFrame();
+        await page.reload();
+        const warm = await firstFrame();
+        const sizes = h.bundleSizes();
+        const total = { raw: 0, gzip: 0 };
+        for (const file of Object.keys(sizes)) {
+            total.raw += sizes[file].raw;
+            total.gzip += sizes[file].gzip;
+        }
+        figures.menuFirstFrameMs = { cold, warm };
+        figures.bundle = { ...sizes, total };
+    } finally {
+        await context.close();
+    }
+});
