@@ -1,6 +1,7 @@
 #include "combat_log.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "game/ai/ai_spawner.h"
 #include "game/death/death.h"
@@ -116,7 +117,7 @@ int CombatLog::OnMatchEnded() {
     log_.Write("match", engine_.Time(),
                {{"match", matches_},
                 {"seed", seed_},
-                {"timeAlive", end - matchStart_},
+                {"timeAlive", std::round((end - matchStart_) * 1000.0) / 1000.0},
                 {"kills", stats != nullptr ? stats->CarKilled() : kills_},
                 {"topLevel", topLevel_},
                 {"killer", killer_},

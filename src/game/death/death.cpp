@@ -83,6 +83,14 @@ void Death::ObserveCarCollision() {
              if (otherIsPlayer) {
                  ManageCollisionWithPlayer(own, otherLevel);
              } else if (otherLevel >= own) {
+                 // The player's car names its killer too: when only its own trigger volume
+                 // reaches the other car (a bigger model's volume), the other side never hears
+                 // the contact and would leave the end screen without a name.
+                 if (IsPlayerCar(GetGameObject())) {
+                     if (PlayerStats* stats = playerStats.Get()) {
+                         stats->KillerName = NameplateName(&other->GetGameObject());
+                     }
+                 }
                  Explode();
              }
          },

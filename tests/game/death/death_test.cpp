@@ -167,6 +167,24 @@ TEST_F(DeathTest, ContactsFollowTheTableOfLevelsForBothSides) {
     }
 }
 
+TEST_F(DeathTest, ThePlayerKilledByACarThatNeverHeardTheContactStillNamesIt) {
+    CarParts player = Car(true, 2, {0, 0, 0}, "Me");
+    // A computer car whose trigger volumes are too small to reach the player's body.
+    auto small = Car::fixture::MakeSettings({10, 20, 30});
+    for (auto& level : small->levels) {
+        level.vehicleVisual = Car::fixture::MakeModel("Tiny", 1.0f, 0.05f);
+    }
+    CarParts other = MakeCar(CarDef{.settings = small, .position = {0, 0, 30}});
+    other.levelManager->SetLevel(3);
+    other.carObject->AddComponent<Death>(Death::Def{.gameSettings = settings});
+    Frame(4);
+    other.nameText->SetPlainText("Quiet");
+    other.root->GetTransform().SetPosition({1.6f, 0, 0});
+    Steps(2);
+    EXPECT_FALSE(player.carObject->ActiveSelf());
+    EXPECT_EQ(playerStats->KillerName, "Quiet");
+}
+
 TEST_F(DeathTest, NoCarDiesOfALowerCarWhateverTheOrderOfArrival) {
     CarParts big = Car(false, 3, {0, 0, 0}, "Big");
     for (int i = 0; i < 3; ++i) {
