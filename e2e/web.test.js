@@ -105,7 +105,7 @@ test('the page serves a manifest with icons and a viewport without zoom', async 
             assert.equal(response.status(), 200, icon.src);
             assert.equal(response.headers()['content-type'], icon.type, icon.src);
         }
-        const wasm = await page.request.get(server.url + 'game.wasm');
+        const wasm = await page.request.get(server.url + h.served('game.wasm'));
         assert.equal(wasm.headers()['content-type'], 'application/wasm');
         const touchAction = await page.$eval('#canvas', (el) => getComputedStyle(el).touchAction);
         assert.equal(touchAction, 'none');
@@ -327,14 +327,7 @@ test('frame time with the default scene and with 2,000 gears', async () => {
 });
 
 test('bundle sizes', () => {
-    const sizes = h.bundleSizes();
-    const total = { raw: 0, gzip: 0 };
-    for (const file of ['game.wasm', 'game.js', 'game.data']) {
-        if (sizes[file]) {
-            total.raw += sizes[file].raw;
-            total.gzip += sizes[file].gzip;
-        }
-    }
-    figures.bundle = { ...sizes, total };
-    assert.ok(total.gzip < 2 * 1024 * 1024, `bundle ${total.gzip} bytes gzip`);
+    figures.bundle = h.bundleSizes();
+    const { total } = figures.bundle;
+    assert.ok(total.gzip < 2 * 1024 * 1024, `site ${total.gzip} bytes gzip`);
 });
