@@ -12,7 +12,7 @@ web_build() {
     export NODE_PATH="${NODE_PATH:-/usr/share/nodejs}"
     log "web build (emscripten) in build/web"
     emcmake cmake --preset web >/dev/null
-    cmake --build --preset web -j "$JOBS" --target arena_web_site arena_sim
+    cmake --build --preset web -j "$JOBS" --target arena_web_site arena_sim arena_math_fingerprint
 }
 
 # ./arena serve [--host H] [--port P]: builds the browser version and serves the site folder as
@@ -46,7 +46,7 @@ run_e2e() {
     install_packages chromium
     web_build
     log "native headless runner (dev) for the cross-build comparison"
-    build_preset dev --target arena_sim
+    build_preset dev --target arena_sim arena_math_fingerprint
     if [ ! -d "$ROOT/e2e/node_modules/playwright-core" ] ||
        [ "$ROOT/e2e/package-lock.json" -nt "$ROOT/e2e/node_modules/.package-lock.json" ]; then
         log "installing the browser tests' node packages"
