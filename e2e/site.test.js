@@ -440,35 +440,36 @@ test('the pixel ratio is capped at 2', async () => {
 });
 
 test('long frames lower the resolution and recovered frames raise it again', async () => {
-    // A small screen, so that the browser's own drawing does not hold frames long here;
-    // long frames are made by a busy wait before each animation frame while `arenaSlow` is set.
+    // The page's clock is made to advance by `arenaFrameMs` a frame, so the game sees frames
+    // of exactly that length however fast this machine draws.
     const context = await newPhoneContext({ viewport: { width: 160, height: 200 }, deviceScaleFactor: 2 });
     try {
         await context.addInitScript(() => {
-            window.arenaSlow = false;
+            window.arenaFrameMs = 1000 / 60;
+            let now = 0;
+            let lastFrame = -1;
             const raf = window.requestAnimationFrame.bind(window);
+            Object.defineProperty(performance, 'now', { configurable: true, value: () => now });
             window.requestAnimationFrame = (callback) => raf((t) => {
-                if (window.arenaSlow) {
-                    const until = performance.now() + 40;
-                    while (performance.now() < until) { /* a long frame */ }
+                if (t !== lastFrame) {
+                    lastFrame = t;
+                    now += window.arenaFrameMs;
                 }
-                callback(t);
+                callback(now);
             });
         });
-        const { page, errors } = await visit(context, server.url, 30);
+        const { page, errors } = await visit(context, server.url, 60);
         const full = await h.hook(page);
         assert.equal(full.resolutionScale, 1);
         assert.equal(full.width, 320);
-        await page.evaluate(() => { window.arenaSlow = true; });
-        await page.waitForFunction(() => window.arenaTest.resolutionScale <= 0.7, null,
-            { timeout: h.LIMITS.wait + 120 * h.LIMITS.perFrame, polling: 50 });
-        await h.waitMoreFrames(page, 2);
+        const wait = (predicate, frames) => page.waitForFunction(predicate, null,
+            { timeout: h.LIMITS.wait + frames * h.LIMITS.perFrame, polling: 50 });
+        await page.evaluate(() => { window.arenaFrameMs = 40; });
+        await wait(() => window.arenaTest.resolutionScale === 0.5, 200);
         const low = await h.hook(page);
-        assert.ok(low.width < full.width, `drawing buffer ${low.width} px wide under load`);
-        assert.equal(low.width, Math.round(160 * 2 * low.resolutionScale));
-        await page.evaluate(() => { window.arenaSlow = false; });
-        await page.waitForFunction(() => window.arenaTest.resolutionScale === 1, null,
-            { timeout: h.LIMITS.wait + 600 * h.LIMITS.perFrame, polling: 100 });
+        assert.equal(low.width, 160, 'half the pixels across at the floor');
+        await page.evaluate(() => { window.arenaFrameMs = 1000 / 60; });
+        await wait(() => window.arenaTest.resolutionScale === 1, 700);
         await h.waitMoreFrames(page, 2);
         assert.equal((await h.hook(page)).width, 320);
         assert.deepEqual(errors, []);
