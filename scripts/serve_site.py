@@ -74,6 +74,7 @@ def accepted(header):
 
 class SiteHandler(http.server.BaseHTTPRequestHandler):
     server_version = 'arena-site'
+    protocol_version = 'HTTP/1.1'  # keep-alive: every answer carries its length
     root = '.'
     quiet = False
     etags = {}  # (path, size, mtime) -> ETag

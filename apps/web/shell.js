@@ -66,6 +66,9 @@
         if (!response.ok) {
             throw new Error(url + ': HTTP ' + response.status);
         }
+        if (name === 'game.wasm') {
+            compileWhileLoading(response);
+        }
         const length = Number(response.headers.get('Content-Length')) || 0;
         const total = SITE.sizes[name] || (response.headers.get('Content-Encoding') ? 0 : length);
         async function body() {
@@ -95,6 +98,26 @@
             return bytes.buffer;
         }
         return { total, body };
+    }
+
+    // The wasm module compiles while it downloads, from a copy of the response (and the
+    // browser may keep the compiled code for the next visit). Where that cannot be done (an
+    // older browser, a server that does not say application/wasm) the runtime compiles the
+    // downloaded bytes instead.
+    let compiled = Promise.resolve(null);
+    function compileWhileLoading(response) {
+        if (typeof WebAssembly.compileStreaming === 'function') {
+            compiled = WebAssembly.compileStreaming(response.clone()).catch(() => null);
+        }
+    }
+
+    function instantiate(files, imports, receive) {
+        compiled.then((module) => (module
+            ? WebAssembly.instantiate(module, imports).then((instance) => ({ instance, module }))
+            : WebAssembly.instantiate(files['game.wasm'], imports)))
+            .then((result) => receive(result.instance, result.module),
+                (error) => fail('The game could not start: ' + error.message));
+        return {};  // the exports come later, through receive
     }
 
     async function downloadBundle() {
@@ -131,6 +154,7 @@
             wasmBinary: files['game.wasm'],
             getPreloadedPackage: (name) => files[name] || null,
             locateFile: (name) => urlOf(name),
+            instantiateWasm: (imports, receive) => instantiate(files, imports, receive),
             print: (text) => console.log(text),
             printErr: (text) => console.error(text),
             setStatus: (text) => {
