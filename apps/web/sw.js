@@ -26,6 +26,12 @@ self.addEventListener('install', (event) => {
             // the hashed files never change, and any copy of them will do.
             await cache.addAll(SITE.files.map((file) =>
                 new Request(file, { cache: file === 'index.html' ? 'no-cache' : 'default' })));
+            // A deploy between this script's download and the page's would pair this version's
+            // files with another's page: refuse, and let the next visit try again.
+            const page = await cache.match('index.html');
+            if (page && !(await page.text()).includes(`"version":"${SITE.version}"`)) {
+                throw new Error('index.html is not of version ' + SITE.version);
+            }
             await cache.put(COMPLETE, new Response(JSON.stringify({
                 version: SITE.version, installed: Date.now(),
             }), { headers: { 'Content-Type': 'application/json' } }));
