@@ -224,6 +224,11 @@ test('a second visit starts from the service worker and plays with the network g
     try {
         const first = await visit(context, own.url);
         assert.equal(first.controlled, false, 'the first visit comes from the network');
+        const report = h.siteReport();
+        for (const name of Object.keys(report.files).filter((n) => /^game\./.test(n))) {
+            const times = first.resources.filter((r) => r === report.files[name]).length;
+            assert.equal(times, 1, `${name} downloaded once`);
+        }
         await waitForWorker(first.page);
         figures.firstFrameColdMs = Math.round(first.firstFrameMs);
         await first.page.close();

@@ -75,6 +75,7 @@ def accepted(header):
 class SiteHandler(http.server.BaseHTTPRequestHandler):
     server_version = 'arena-site'
     protocol_version = 'HTTP/1.1'  # keep-alive: every answer carries its length
+    disable_nagle_algorithm = True  # headers and body go out at once, not 40 ms apart
     root = '.'
     quiet = False
     etags = {}  # (path, size, mtime) -> ETag

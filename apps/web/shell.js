@@ -21,6 +21,7 @@
         }
     })();
     const urlOf = (name) => SITE.files[name] || name;
+    const nameOf = (url) => Object.keys(SITE.files).find((name) => SITE.files[name] === url) || url;
 
     const canvas = document.getElementById('canvas');
     const loading = document.getElementById('loading');
@@ -152,7 +153,8 @@
             canvas: canvas,
             arguments: programArguments(),
             wasmBinary: files['game.wasm'],
-            getPreloadedPackage: (name) => files[name] || null,
+            // Asked for by the served name (the runtime locates its package first).
+            getPreloadedPackage: (url) => files[nameOf(url)] || null,
             locateFile: (name) => urlOf(name),
             instantiateWasm: (imports, receive) => instantiate(files, imports, receive),
             print: (text) => console.log(text),
