@@ -263,6 +263,31 @@ test('a second visit starts from the service worker and plays with the network g
     }
 });
 
+test('the site is installable: a manifest with its icons and colours, and an offline worker', async () => {
+    const context = await newPhoneContext();
+    try {
+        const { page, errors } = await visit(context, server.url);
+        await waitForWorker(page);
+        const cdp = await context.newCDPSession(page);
+        const manifest = await cdp.send('Page.getAppManifest');
+        assert.deepEqual(manifest.errors, []);
+        assert.match(manifest.url, /manifest\.[0-9a-f]{10}\.webmanifest$/);
+        const parsed = JSON.parse(manifest.data);
+        assert.equal(parsed.theme_color, '#141b28');
+        assert.equal(parsed.background_color, '#141b28');
+        for (const icon of parsed.icons) {
+            const response = await page.request.get(new URL(icon.src, manifest.url).href);
+            assert.equal(response.status(), 200, icon.src);
+        }
+        // The browser's own verdict; a test browser's profile is always a private one.
+        const { installabilityErrors } = await cdp.send('Page.getInstallabilityErrors');
+        assert.deepEqual(installabilityErrors.filter((e) => e.errorId !== 'in-incognito'), []);
+        assert.deepEqual(errors, []);
+    } finally {
+        await context.close();
+    }
+});
+
 test('a new version takes over whole on the next visit, never mixed with the old one', async () => {
     const site = copySite();
     const v1 = h.siteReport();
