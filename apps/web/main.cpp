@@ -7,6 +7,8 @@
 //   --field 1       adds a name field over the scene (checks text entry until the menu has one)
 //   --msaa N        antialiasing on when N is above 1; by default only on screens of less than
 //                   2 pixels per CSS pixel (denser screens hide the steps, and save the fill)
+//   --governor 0|1  whether long frames lower the resolution (render/resolution_governor.h);
+//                   on by default
 
 #include <GLFW/glfw3.h>
 #include <emscripten/emscripten.h>
@@ -22,6 +24,7 @@
 #include "platform/input/input.h"
 #include "platform/render/app_loop.h"
 #include "platform/render/renderer.h"
+#include "platform/render/resolution_governor.h"
 #include "platform/rx/operators.h"
 #include "platform/ui/button.h"
 #include "platform/ui/canvas.h"
@@ -40,6 +43,7 @@ struct Options {
     int autoDrive = -1;  // 0 or 1; -1: the scene's own choice
     int msaa = -1;       // samples per pixel (WebGL: on above 1, else off); -1: by density
     int field = 0;       // 1: add the name field
+    int governor = 1;    // 0: always draw at the full (capped) pixel ratio
 };
 
 bool ParseInt(std::string_view text, int lo, int hi, int& out) {
@@ -67,6 +71,8 @@ Options ParseOptions(int argc, char** argv) {
             ParseInt(value, 0, 1, options.field);
         } else if (name == "--msaa") {
             ParseInt(value, 0, 16, options.msaa);
+        } else if (name == "--governor") {
+            ParseInt(value, 0, 1, options.governor);
         }
     }
     return options;
@@ -90,11 +96,14 @@ struct App {
     std::unique_ptr<arena::web::WebTextInput> textInput;
     std::unique_ptr<arena::render::FrameLoop> loop;
     arena::web::TestFigures figures;
+    arena::render::ResolutionGovernor governor;
+    bool governed = true;
     arena::Ref<arena::content::SmokeDriver> car;
     arena::Ref<arena::ui::Button> button;
     bool nameField = false;
     arena::rx::Subscription sceneLoads;
     double lastFrameMs = 0;
+    double lastDrawnMs = 0;
     bool paused = false;
 };
 
@@ -114,9 +123,12 @@ void AddNameField(App& app) {
      })).AddTo(object);
 }
 
-// After each scene load: the car the hook reports and the button whose clicks it counts.
+// After each scene load: the car the hook reports and the button whose clicks it counts. The
+// smoke scene is the match this app has: it runs from its load on (the game's flow will say
+// when a match starts and ends through SetMatchRunning).
 void WatchScene(App& app) {
     auto& engine = *app.engine;
+    arena::web::SetMatchRunning(true);
     if (app.nameField) {
         AddNameField(app);
     }
@@ -136,7 +148,8 @@ void Frame(void* arg) {
     const double start = arena::web::NowMs();
     const double delta = (start - app.lastFrameMs) / 1000.0;
     app.lastFrameMs = start;
-    const arena::web::CanvasSize size = arena::web::SyncCanvas();
+    const float scale = app.governed ? app.governor.Scale() : 1.0f;
+    const arena::web::CanvasSize size = arena::web::SyncCanvas(scale);
     const float ratio =
         static_cast<float>(size.framebufferWidth) / static_cast<float>(size.cssWidth);
     app.input->SetScreen(
@@ -150,6 +163,10 @@ void Frame(void* arg) {
         return;
     }
     auto& figures = app.figures;
+    // The governor judges drawn frames: a fast display calls more often than the game draws.
+    app.governor.FrameDrawn(start - app.lastDrawnMs);
+    app.lastDrawnMs = start;
+    figures.Set(Figure::ResolutionScale, scale);
     if (const auto* car = app.car.Get()) {
         const arena::Vec3 p = car->GetTransform().Position();
         figures.Set(Figure::CarX, p.x);
@@ -203,6 +220,7 @@ void OnVisibility(bool hidden, void* arg) {
     } else {
         // The time away is not game time.
         app.lastFrameMs = arena::web::NowMs();
+        app.lastDrawnMs = app.lastFrameMs;
         emscripten_resume_main_loop();
     }
 }
@@ -259,12 +277,14 @@ int main(int argc, char** argv) {
     }
     app.figures.Set(Figure::Gears, scene.gearCount);
     app.nameField = options.field == 1;
+    app.governed = options.governor == 1;
     arena::content::RegisterSmokeScene(*app.engine, scene);
     app.sceneLoads = app.engine->ObserveSceneLoaded() |
                      arena::rx::Subscribe([](const arena::SceneLoaded&) { WatchScene(app); });
     app.engine->LoadScene(arena::content::kSmokeSceneName);
 
     app.lastFrameMs = arena::web::NowMs();
+    app.lastDrawnMs = app.lastFrameMs;
     emscripten_set_main_loop_arg(Frame, &app, 0, false);
     return 0;
 }

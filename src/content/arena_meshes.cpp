@@ -38,10 +38,10 @@ render::MeshRef MakeFloorMesh(const ArenaDef& def) {
     for (int i = 0; i < segments; ++i) {
         float a0 = 2 * kPi * static_cast<float>(i) / segments;
         float a1 = 2 * kPi * static_cast<float>(i + 1) / segments;
-        Vec3 p0{std::cos(a0) * r0, 0.02f, std::sin(a0) * r0};
-        Vec3 p1{std::cos(a0) * r1, 0.02f, std::sin(a0) * r1};
-        Vec3 p2{std::cos(a1) * r1, 0.02f, std::sin(a1) * r1};
-        Vec3 p3{std::cos(a1) * r0, 0.02f, std::sin(a1) * r0};
+        Vec3 p0{Cos(a0) * r0, 0.02f, Sin(a0) * r0};
+        Vec3 p1{Cos(a0) * r1, 0.02f, Sin(a0) * r1};
+        Vec3 p2{Cos(a1) * r1, 0.02f, Sin(a1) * r1};
+        Vec3 p3{Cos(a1) * r0, 0.02f, Sin(a1) * r0};
         b.Face({p0, p1, p2, p3}, pal::kFloorCentre, up);
     }
     // A band along the walls.
@@ -109,15 +109,15 @@ render::MeshRef GearMesh() {
             for (int k = 0; k < 4; ++k) {
                 float a = pitch * (static_cast<float>(t) + steps[k]);
                 angles[t * 4 + k] = a;
-                outline[t * 4 + k] = {std::cos(a) * radii[k], std::sin(a) * radii[k], 0};
+                outline[t * 4 + k] = {Cos(a) * radii[k], Sin(a) * radii[k], 0};
             }
         }
         const int n = teeth * 4;
         for (int i = 0; i < n; ++i) {
             int j = (i + 1) % n;
             Vec3 o0 = outline[i], o1 = outline[j];
-            Vec3 h0{std::cos(angles[i]) * hole, std::sin(angles[i]) * hole, 0};
-            Vec3 h1{std::cos(angles[j]) * hole, std::sin(angles[j]) * hole, 0};
+            Vec3 h0{Cos(angles[i]) * hole, Sin(angles[i]) * hole, 0};
+            Vec3 h1{Cos(angles[j]) * hole, Sin(angles[j]) * hole, 0};
             Vec3 f{0, 0, half}, k{0, 0, -half};
             b.Face({h0 + f, o0 + f, o1 + f, h1 + f}, pal::kGear, Vec3::Forward());
             b.Face({h0 + k, o0 + k, o1 + k, h1 + k}, pal::kGear, Vec3::Back());
@@ -138,8 +138,8 @@ render::MeshRef TrapMesh() {
         const int spikes = 6;
         for (int i = 0; i < spikes; ++i) {
             float a = 2 * kPi * static_cast<float>(i) / spikes;
-            Vec3 base{std::cos(a) * 0.27f, 0.1f, std::sin(a) * 0.27f};
-            Vec3 apex{std::cos(a) * 0.38f, 0.42f, std::sin(a) * 0.38f};
+            Vec3 base{Cos(a) * 0.27f, 0.1f, Sin(a) * 0.27f};
+            Vec3 apex{Cos(a) * 0.38f, 0.42f, Sin(a) * 0.38f};
             b.Cone(base, 0.1f, apex, 4, pal::kTrap);
         }
         b.Cone({0, 0.1f, 0}, 0.13f, {0, 0.6f, 0}, 4, pal::kTrap);

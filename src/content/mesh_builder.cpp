@@ -100,7 +100,7 @@ void MeshBuilder::Cylinder(Vec3 center, Axis axis, float radius, float length, i
     ARENA_ASSERT(segments >= 3 && segments <= 64, "MeshBuilder::Cylinder: 3 to 64 segments");
     auto point = [&](int i, float along) {
         float a = 2.0f * kPi * (static_cast<float>(i) + 0.5f) / static_cast<float>(segments);
-        float u = std::cos(a) * radius, v = std::sin(a) * radius;
+        float u = Cos(a) * radius, v = Sin(a) * radius;
         switch (axis) {
             case Axis::X:
                 return center + Vec3{along, u, v};
@@ -135,7 +135,7 @@ void MeshBuilder::Cone(Vec3 baseCenter, float radius, Vec3 apex, int segments, c
     Vec3 ring[64];
     for (int i = 0; i < segments; ++i) {
         float a = 2.0f * kPi * static_cast<float>(i) / static_cast<float>(segments);
-        ring[i] = baseCenter + (side * std::cos(a) + other * std::sin(a)) * radius;
+        ring[i] = baseCenter + (side * Cos(a) + other * Sin(a)) * radius;
     }
     Vec3 mid = (baseCenter + apex) * 0.5f;
     for (int i = 0; i < segments; ++i) {

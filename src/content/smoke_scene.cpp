@@ -109,7 +109,7 @@ void SmokeDriver::OnFrame() {
     }
     if (autoDrive_) {
         demoClock_ += dt;
-        steer = {0.32f + 0.25f * std::sin(demoClock_ * 0.7f), 1.0f};
+        steer = {0.32f + 0.25f * Sin(demoClock_ * 0.7f), 1.0f};
         if (!IsDashing() && std::fmod(demoClock_, 7.0f) < dt) {
             Dash();
         }
@@ -211,8 +211,8 @@ void BuildSmokeScene(Scene& scene, const SmokeSceneDef& def) {
         const int n = CarModelCount();
         for (int i = 0; i < n; ++i) {
             float a = 2 * kPi * (static_cast<float>(i) + 0.5f) / static_cast<float>(n);
-            Vec3 at{std::cos(a) * 22.0f, 0, std::sin(a) * 22.0f};
-            Quat facing = Quat::LookRotation({-std::sin(a), 0, std::cos(a)});
+            Vec3 at{Cos(a) * 22.0f, 0, Sin(a) * 22.0f};
+            Quat facing = Quat::LookRotation({-Sin(a), 0, Cos(a)});
             GameObject& parked = engine.Instantiate(CarModelTemplate(i), at, facing);
             parked.GetTransform().SetLocalScale(Vec3(kShowcaseScales[i]));
         }

@@ -12,6 +12,41 @@ inline constexpr float kPi = 3.14159265358979323846f;
 inline constexpr float kDegToRad = kPi / 180.0f;
 inline constexpr float kRadToDeg = 180.0f / kPi;
 
+// Deterministic functions: the same bits natively and in the browser. The standard library's
+// sin, cos, exp and the like differ between the builds' C libraries in the last bit, and one
+// bit is enough for two runs of a match to drift apart, so the engine and the game call these
+// instead (docs/engine.md, "Deterministic math"). They use only operations IEEE 754 rounds
+// exactly (+, -, *, /, sqrt, scaling by powers of two), in double precision: the float
+// versions are within one unit in the last place of the true value, the double versions within
+// a few. std::sqrt, std::floor, std::ceil, std::round, std::trunc, std::fmod and std::fabs are
+// exact everywhere and stay as they are. Angles in radians; arguments accurate to |x| < 1e9.
+float Sin(float x);
+float Cos(float x);
+float Tan(float x);
+float Asin(float x);  // -pi/2..pi/2; NaN outside -1..1
+float Acos(float x);  // 0..pi; NaN outside -1..1
+float Atan(float x);
+float Atan2(float y, float x);  // -pi..pi, with the standard's signed zeros and infinities
+float Exp(float x);
+float Exp2(float x);
+float Log(float x);  // natural; -inf at 0, NaN below
+float Log2(float x);
+float Pow(float x, float y);
+float Cbrt(float x);
+double Sin(double x);
+double Cos(double x);
+double Tan(double x);
+double Asin(double x);
+double Acos(double x);
+double Atan(double x);
+double Atan2(double y, double x);
+double Exp(double x);
+double Exp2(double x);
+double Log(double x);
+double Log2(double x);
+double Pow(double x, double y);
+double Cbrt(double x);
+
 struct Vec2 {
     float x = 0, y = 0;
 

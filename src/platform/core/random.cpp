@@ -49,25 +49,27 @@ Quat Random::Rotation() {
     float u3 = Value() * 2.0f * kPi;
     float a = std::sqrt(1.0f - u1);
     float b = std::sqrt(u1);
-    return Quat{a * std::sin(u2), a * std::cos(u2), b * std::sin(u3), b * std::cos(u3)}
-        .Normalized();
+    return Quat{a * Sin(u2), a * Cos(u2), b * Sin(u3), b * Cos(u3)}.Normalized();
 }
 
 Vec2 Random::InsideUnitCircle() {
     float angle = Value() * 2.0f * kPi;
     float radius = std::sqrt(Value());
-    return {std::cos(angle) * radius, std::sin(angle) * radius};
+    return {Cos(angle) * radius, Sin(angle) * radius};
 }
 
 Vec3 Random::OnUnitSphere() {
     float z = Range(-1.0f, 1.0f);
     float angle = Value() * 2.0f * kPi;
     float r = std::sqrt(std::max(0.0f, 1.0f - z * z));
-    return {r * std::cos(angle), r * std::sin(angle), z};
+    return {r * Cos(angle), r * Sin(angle), z};
 }
 
 Vec3 Random::InsideUnitSphere() {
-    return OnUnitSphere() * std::cbrt(Value());
+    // Two draws in order: the operands of * may be evaluated in either order, and the
+    // compilers of the two builds choose differently.
+    const Vec3 direction = OnUnitSphere();
+    return direction * Cbrt(Value());
 }
 
 }  // namespace arena

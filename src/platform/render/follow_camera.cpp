@@ -27,10 +27,10 @@ Vec3 SmoothDamp(Vec3 current, Vec3 goal, Vec3& velocity, float smoothTime, float
 }
 
 float HalfTan(float degrees) {
-    return std::tan(degrees * 0.5f * kDegToRad);
+    return Tan(degrees * 0.5f * kDegToRad);
 }
 float FovFromHalfTan(float t) {
-    return 2.0f * std::atan(t) * kRadToDeg;
+    return 2.0f * Atan(t) * kRadToDeg;
 }
 
 }  // namespace

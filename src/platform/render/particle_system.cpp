@@ -74,8 +74,7 @@ void ParticleSystem::EmitAt(Vec3 position) {
         case EmitterShape::Cone: {
             float angle = def_.coneAngle * kDegToRad * std::sqrt(random_.Value());
             float around = random_.Range(0.0f, 2.0f * kPi);
-            Vec3 local{std::sin(angle) * std::cos(around), std::cos(angle),
-                       std::sin(angle) * std::sin(around)};
+            Vec3 local{Sin(angle) * Cos(around), Cos(angle), Sin(angle) * Sin(around)};
             dir = t.TransformDirection(local);
             Vec2 disc = random_.InsideUnitCircle() * def_.shapeRadius;
             offset = t.TransformDirection({disc.x, 0, disc.y});

@@ -54,7 +54,7 @@ Vec3 PunchOffset(Vec3 punch, int vibrato, float elasticity, float t) {
         return Vec3::Zero();
     }
     const float halfWaves = static_cast<float>(std::max(1, vibrato));
-    float wave = std::sin(kPi * halfWaves * t);
+    float wave = Sin(kPi * halfWaves * t);
     if (wave < 0.0f) {
         wave *= std::clamp(elasticity, 0.0f, 1.0f);
     }

@@ -12,9 +12,9 @@ float CanvasScaleFactor(const CanvasDef& def, Vec2 screen, float pixelDensity) {
     }
     ARENA_ASSERT(def.referenceResolution.x > 0 && def.referenceResolution.y > 0,
                  "a canvas needs a positive reference resolution");
-    float logW = std::log2(screen.x / def.referenceResolution.x);
-    float logH = std::log2(screen.y / def.referenceResolution.y);
-    return std::exp2(LerpF(logW, logH, Clamp01(def.matchWidthOrHeight)));
+    float logW = Log2(screen.x / def.referenceResolution.x);
+    float logH = Log2(screen.y / def.referenceResolution.y);
+    return Exp2(LerpF(logW, logH, Clamp01(def.matchWidthOrHeight)));
 }
 
 ScreenPoint ProjectToScreen(const Mat4& viewProjection, Vec3 world, Vec2 screen) {

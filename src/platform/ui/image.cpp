@@ -11,7 +11,7 @@ namespace {
 
 // Direction of the clockwise angle `a` (radians) from screen up.
 Vec2 FromUp(float a) {
-    return {std::sin(a), -std::cos(a)};
+    return {Sin(a), -Cos(a)};
 }
 
 // Half-plane keeping the points clockwise after direction d (within half a turn) around c.

@@ -28,7 +28,7 @@ IndicatorPlacement PlaceOffscreenIndicator(const Mat4& viewProjection, Vec3 targ
     out.visible = true;
     out.position = half + v * t;
     out.direction = v.Normalized();
-    out.angle = std::atan2(out.direction.y, out.direction.x);
+    out.angle = Atan2(out.direction.y, out.direction.x);
     return out;
 }
 

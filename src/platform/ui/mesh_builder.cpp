@@ -34,7 +34,7 @@ void MeshBuilder::RoundedRectOutline(const Rect& rect, float radius, std::vector
     // Each quarter turn from the left, clockwise on screen (y down).
     const Vec2 starts[4] = {{-1, 0}, {0, -1}, {1, 0}, {0, 1}};
     float step = kPi * 0.5f / static_cast<float>(steps);
-    float cs = std::cos(step), sn = std::sin(step);
+    float cs = Cos(step), sn = Sin(step);
     for (int c = 0; c < 4; ++c) {
         Vec2 d = starts[c];
         for (int s = 0; s <= steps; ++s) {
