@@ -70,8 +70,8 @@ public:
     bool key(string_t& k) {
         Frame& f = frames_.back();
         if (!f.keys.insert(k).second) {
-            std::string parent = Path(frames_.size() - 1);
-            field = parent + (parent.empty() ? "" : ".") + Printable(k);
+            field = Path(frames_.size() - 1);
+            AppendKey(field, k);
             problem = "duplicate key (the same object names it twice)";
             return false;
         }
@@ -104,12 +104,21 @@ private:
         for (std::size_t i = 0; i < n; ++i) {
             const Frame& f = frames_[i];
             if (f.object) {
-                p += (p.empty() ? "" : ".") + Printable(f.key);
+                AppendKey(p, f.key);
             } else {
-                p += "[" + std::to_string(f.index - 1) + "]";
+                p += '[';
+                p += std::to_string(f.index - 1);
+                p += ']';
             }
         }
         return p;
+    }
+
+    static void AppendKey(std::string& path, const std::string& key) {
+        if (!path.empty()) {
+            path += '.';
+        }
+        path += Printable(key);
     }
 
     // Counts a list entry; every value passes here before it is stored.
