@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -29,7 +30,8 @@ protected:
 #endif
         dir_ = std::filesystem::temp_directory_path() /
                ("arena_sim_" +
-                std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+                std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "_" +
+                std::to_string(::getpid()));
         std::filesystem::remove_all(dir_);
         std::filesystem::create_directories(dir_);
     }
@@ -196,8 +198,8 @@ TEST_F(SimProcess, BadCommandLinesAreRefusedWithStatusTwo) {
         // What the command line says is shown back escaped and cut short.
         {{"--seconds", "1\n2\x1b[2J"}, "got '1\\n2\\x1b[2J'"},
         {{"--fire", "Start\rGame@1"}, "unknown trigger 'Start\\rGame'"},
-        {{"--fire", "StartGame@" + std::string(100000, '7')}, "StartGame@777"},
-        {{"--" + std::string(100000, 'x')}, "unknown option '--xxx"},
+        {{"--fire", "StartGame@" + std::string(20000, '7')}, "StartGame@777"},
+        {{"--" + std::string(20000, 'x')}, "unknown option '--xxx"},
     };
     for (const Case& c : cases) {
         Result r = Run(c.args);
