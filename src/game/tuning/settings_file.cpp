@@ -8,7 +8,6 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
-#include <limits>
 #include <map>
 #include <optional>
 #include <set>
@@ -389,28 +388,30 @@ struct FieldOf {
     Rule rule = {};
 };
 
-#define ARENA_FIELD(Record, field, rule) \
-    FieldOf<Record> {                    \
-#field, &Record::field, rule     \
+// One row of a field table: ARENA_FIELD(Record, field) for a field without a rule,
+// ARENA_FIELD(Record, field, rule) for one with a rule.
+#define ARENA_FIELD(Record, field, ...)     \
+    FieldOf<Record> {                       \
+#field, &Record::field, __VA_ARGS__ \
     }
 
 // The one table of the settings: every field of GameSettings but the level table, which has
 // its own group, one row per field in declared order.
 const std::vector<FieldOf<GameSettings>>& SettingsFields() {
     static const std::vector<FieldOf<GameSettings>> fields = {
-        ARENA_FIELD(GameSettings, aiTemplateToSpawn, NoRule()),
+        ARENA_FIELD(GameSettings, aiTemplateToSpawn),
         ARENA_FIELD(GameSettings, aiCountToSpawn,
                     AtMost(1000,
                            "cars of the initial wave, each a whole car made one after another "
                            "(the editor goes to 50; 0 or less makes none)")),
-        ARENA_FIELD(GameSettings, aiSpawnRate, NoRule()),
-        ARENA_FIELD(GameSettings, chanceOfTargetingVehicle, NoRule()),
+        ARENA_FIELD(GameSettings, aiSpawnRate),
+        ARENA_FIELD(GameSettings, chanceOfTargetingVehicle),
         ARENA_FIELD(GameSettings, aiSpawnBoundary,
                     Within(-kLargestDecimal, kLargestDecimal,
                            "half-width of the spawn square, a world length like the decimal "
                            "ones")),
-        ARENA_FIELD(GameSettings, aiSpawnEmptyPositionSearchRadius, NoRule()),
-        ARENA_FIELD(GameSettings, infiniteAISpawn, NoRule()),
+        ARENA_FIELD(GameSettings, aiSpawnEmptyPositionSearchRadius),
+        ARENA_FIELD(GameSettings, infiniteAISpawn),
         ARENA_FIELD(GameSettings, minAiLevelRelativeToPlayer,
                     Within(-1000, 1000,
                            "the draw negates it and adds it to the player's level, and a car's "
@@ -419,34 +420,34 @@ const std::vector<FieldOf<GameSettings>>& SettingsFields() {
                     Within(-1000, 1000,
                            "the draw adds 1 to it and adds it to the player's level, and a car's "
                            "level sets the gears it pours")),
-        ARENA_FIELD(GameSettings, maxAiCountThatCanDashSimultaneously, NoRule()),
-        ARENA_FIELD(GameSettings, minimapBelowPlayerLevelColor, NoRule()),
-        ARENA_FIELD(GameSettings, minimapSameLevelPlayerColor, NoRule()),
-        ARENA_FIELD(GameSettings, minimapAbovePlayerLevelColor, NoRule()),
-        ARENA_FIELD(GameSettings, waypointBelowPlayerLevelColor, NoRule()),
-        ARENA_FIELD(GameSettings, waypointSamePlayerLevelColor, NoRule()),
-        ARENA_FIELD(GameSettings, waypointAbovePlayerLevelColor, NoRule()),
-        ARENA_FIELD(GameSettings, defaultSpeed, NoRule()),
-        ARENA_FIELD(GameSettings, boostSpeed, NoRule()),
-        ARENA_FIELD(GameSettings, defaultSteering, NoRule()),
-        ARENA_FIELD(GameSettings, defaultAISteering, NoRule()),
-        ARENA_FIELD(GameSettings, speedDecreasePerLevel, NoRule()),
-        ARENA_FIELD(GameSettings, steeringDecreasePerLevel, NoRule()),
-        ARENA_FIELD(GameSettings, aiSteeringDecreasePerLevel, NoRule()),
-        ARENA_FIELD(GameSettings, minSpeed, NoRule()),
-        ARENA_FIELD(GameSettings, minSteering, NoRule()),
-        ARENA_FIELD(GameSettings, minAISteering, NoRule()),
-        ARENA_FIELD(GameSettings, alwaysAccelerate, NoRule()),
-        ARENA_FIELD(GameSettings, allowDoubleTapDash, NoRule()),
-        ARENA_FIELD(GameSettings, gearSpawnRadius, NoRule()),
+        ARENA_FIELD(GameSettings, maxAiCountThatCanDashSimultaneously),
+        ARENA_FIELD(GameSettings, minimapBelowPlayerLevelColor),
+        ARENA_FIELD(GameSettings, minimapSameLevelPlayerColor),
+        ARENA_FIELD(GameSettings, minimapAbovePlayerLevelColor),
+        ARENA_FIELD(GameSettings, waypointBelowPlayerLevelColor),
+        ARENA_FIELD(GameSettings, waypointSamePlayerLevelColor),
+        ARENA_FIELD(GameSettings, waypointAbovePlayerLevelColor),
+        ARENA_FIELD(GameSettings, defaultSpeed),
+        ARENA_FIELD(GameSettings, boostSpeed),
+        ARENA_FIELD(GameSettings, defaultSteering),
+        ARENA_FIELD(GameSettings, defaultAISteering),
+        ARENA_FIELD(GameSettings, speedDecreasePerLevel),
+        ARENA_FIELD(GameSettings, steeringDecreasePerLevel),
+        ARENA_FIELD(GameSettings, aiSteeringDecreasePerLevel),
+        ARENA_FIELD(GameSettings, minSpeed),
+        ARENA_FIELD(GameSettings, minSteering),
+        ARENA_FIELD(GameSettings, minAISteering),
+        ARENA_FIELD(GameSettings, alwaysAccelerate),
+        ARENA_FIELD(GameSettings, allowDoubleTapDash),
+        ARENA_FIELD(GameSettings, gearSpawnRadius),
         ARENA_FIELD(GameSettings, initialGearAmount,
                     AtMost(kMostObjectsAtOnce,
                            "gears made in one frame when a match starts, which the pool does "
                            "not limit")),
         ARENA_FIELD(GameSettings, gearSpawnAmountPerLevel,
                     AtMost(1000, "gears poured in one frame per level of an exploding car")),
-        ARENA_FIELD(GameSettings, initialGearPourRadius, NoRule()),
-        ARENA_FIELD(GameSettings, gearPourRadiusMultiplyPerLevel, NoRule()),
+        ARENA_FIELD(GameSettings, initialGearPourRadius),
+        ARENA_FIELD(GameSettings, gearPourRadiusMultiplyPerLevel),
         ARENA_FIELD(GameSettings, continuousGearSpawnAmount,
                     AtMost(kMostObjectsAtOnce,
                            "gears made at one spawn tick; the pool test adds it to the count of "
@@ -457,34 +458,34 @@ const std::vector<FieldOf<GameSettings>>& SettingsFields() {
                     Within(-1000000, 1000000,
                            "the gear worth is added to a car's experience at every pickup, in "
                            "32-bit integers")),
-        ARENA_FIELD(GameSettings, gearLevelMultiplier, NoRule()),
+        ARENA_FIELD(GameSettings, gearLevelMultiplier),
         ARENA_FIELD(GameSettings, secondsRequiredToIncreaseGearLevel,
                     AtLeast(kShortestTime, "period of the gear worth's interval")),
         ARENA_FIELD(GameSettings, gearLevelIncreaseAmount,
                     Within(-1000000, 1000000,
                            "added to the gear worth at every increase, in 32-bit integers")),
-        ARENA_FIELD(GameSettings, gearJumpPower, NoRule()),
-        ARENA_FIELD(GameSettings, gearJumpNumber, NoRule()),
-        ARENA_FIELD(GameSettings, gearJumpDuration, NoRule()),
+        ARENA_FIELD(GameSettings, gearJumpPower),
+        ARENA_FIELD(GameSettings, gearJumpNumber),
+        ARENA_FIELD(GameSettings, gearJumpDuration),
         ARENA_FIELD(GameSettings, dashTime,
                     AtLeast(kShortestTime,
                             "a dash's stop timer and trap run; the gauge falls by the frame time "
                             "divided by it")),
         ARENA_FIELD(GameSettings, dashCooldown,
                     AtLeast(kShortestTime, "the gauge rises by the frame time divided by it")),
-        ARENA_FIELD(GameSettings, aiRandomDashInterval, NoRule()),
-        ARENA_FIELD(GameSettings, trapTemplate, NoRule()),
+        ARENA_FIELD(GameSettings, aiRandomDashInterval),
+        ARENA_FIELD(GameSettings, trapTemplate),
         ARENA_FIELD(GameSettings, trapInstantiateFrequency,
                     AtLeast(kShortestTime, "period of the trap timer of a dash")),
-        ARENA_FIELD(GameSettings, increaseCameraHeightOnYAxisOnLevelUp, NoRule()),
+        ARENA_FIELD(GameSettings, increaseCameraHeightOnYAxisOnLevelUp),
         ARENA_FIELD(GameSettings, cameraHeightChangeEase,
                     AtLeast(0,
                             "a number of timer steps; a negative one has no meaning and, taken as "
                             "an unsigned count, never ends")),
-        ARENA_FIELD(GameSettings, vehicleUIScaleMultiplier, NoRule()),
-        ARENA_FIELD(GameSettings, vehicleUIPositionIncrease, NoRule()),
-        ARENA_FIELD(GameSettings, deathDelayTime, NoRule()),
-        ARENA_FIELD(GameSettings, doubleTapThreshold, NoRule()),
+        ARENA_FIELD(GameSettings, vehicleUIScaleMultiplier),
+        ARENA_FIELD(GameSettings, vehicleUIPositionIncrease),
+        ARENA_FIELD(GameSettings, deathDelayTime),
+        ARENA_FIELD(GameSettings, doubleTapThreshold),
         ARENA_FIELD(GameSettings, flags,
                     Entries("each computer car shows one at random; an empty name is no "
                             "picture")),
@@ -515,26 +516,26 @@ const std::vector<FieldOf<Level>>& LevelFields() {
 
 const std::vector<FieldOf<VehicleHandlingSettings>>& HandlingFields() {
     static const std::vector<FieldOf<VehicleHandlingSettings>> fields = {
-        ARENA_FIELD(VehicleHandlingSettings, acceleration, NoRule()),
-        ARENA_FIELD(VehicleHandlingSettings, breakSpeed, NoRule()),
-        ARENA_FIELD(VehicleHandlingSettings, maxSpeedToStartReverse, NoRule()),
-        ARENA_FIELD(VehicleHandlingSettings, maxStrafingSpeed, NoRule()),
-        ARENA_FIELD(VehicleHandlingSettings, gravity, NoRule()),
-        ARENA_FIELD(VehicleHandlingSettings, drift, NoRule()),
-        ARENA_FIELD(VehicleHandlingSettings, vehicleBodyTilt, NoRule()),
-        ARENA_FIELD(VehicleHandlingSettings, forwardTilt, NoRule()),
-        ARENA_FIELD(VehicleHandlingSettings, strafeTilt, NoRule()),
-        ARENA_FIELD(VehicleHandlingSettings, angularDrag, NoRule()),
-        ARENA_FIELD(VehicleHandlingSettings, autoStartEngine, NoRule()),
-        ARENA_FIELD(VehicleHandlingSettings, looserGroundFollow, NoRule()),
-        ARENA_FIELD(VehicleHandlingSettings, stayFlatInAir, NoRule()),
-        ARENA_FIELD(VehicleHandlingSettings, turnInAir, NoRule()),
-        ARENA_FIELD(VehicleHandlingSettings, turnWhenStationary, NoRule()),
-        ARENA_FIELD(VehicleHandlingSettings, twoWheelTilt, NoRule()),
-        ARENA_FIELD(VehicleHandlingSettings, stopSlopeSlide, NoRule()),
-        ARENA_FIELD(VehicleHandlingSettings, slideThreshold, NoRule()),
-        ARENA_FIELD(VehicleHandlingSettings, groundMask, NoRule()),
-        ARENA_FIELD(VehicleHandlingSettings, steeringMultiplier, NoRule()),
+        ARENA_FIELD(VehicleHandlingSettings, acceleration),
+        ARENA_FIELD(VehicleHandlingSettings, breakSpeed),
+        ARENA_FIELD(VehicleHandlingSettings, maxSpeedToStartReverse),
+        ARENA_FIELD(VehicleHandlingSettings, maxStrafingSpeed),
+        ARENA_FIELD(VehicleHandlingSettings, gravity),
+        ARENA_FIELD(VehicleHandlingSettings, drift),
+        ARENA_FIELD(VehicleHandlingSettings, vehicleBodyTilt),
+        ARENA_FIELD(VehicleHandlingSettings, forwardTilt),
+        ARENA_FIELD(VehicleHandlingSettings, strafeTilt),
+        ARENA_FIELD(VehicleHandlingSettings, angularDrag),
+        ARENA_FIELD(VehicleHandlingSettings, autoStartEngine),
+        ARENA_FIELD(VehicleHandlingSettings, looserGroundFollow),
+        ARENA_FIELD(VehicleHandlingSettings, stayFlatInAir),
+        ARENA_FIELD(VehicleHandlingSettings, turnInAir),
+        ARENA_FIELD(VehicleHandlingSettings, turnWhenStationary),
+        ARENA_FIELD(VehicleHandlingSettings, twoWheelTilt),
+        ARENA_FIELD(VehicleHandlingSettings, stopSlopeSlide),
+        ARENA_FIELD(VehicleHandlingSettings, slideThreshold),
+        ARENA_FIELD(VehicleHandlingSettings, groundMask),
+        ARENA_FIELD(VehicleHandlingSettings, steeringMultiplier),
     };
     return fields;
 }
