@@ -27,6 +27,8 @@ using Json = nlohmann::json;
 constexpr int kDeepestNesting = 32;
 // A syntax error quotes the text around it; this much of the quote is shown.
 constexpr std::size_t kShownSyntaxBytes = 160;
+// The place of a structural problem is shown up to this length.
+constexpr std::size_t kShownPathBytes = 160;
 
 // A number for a message: whole numbers in full, others to six significant digits.
 std::string Number(double v) {
@@ -71,6 +73,7 @@ public:
         if (!f.keys.insert(k).second) {
             field = Path(frames_.size() - 1);
             AppendKey(field, k);
+            field = Cut(std::move(field));
             problem = "duplicate key (the same object names it twice)";
             return false;
         }
@@ -113,6 +116,19 @@ private:
         return p;
     }
 
+    // A path of many long keys, cut at kShownPathBytes (never inside a character).
+    static std::string Cut(std::string path) {
+        if (path.size() <= kShownPathBytes) {
+            return path;
+        }
+        std::size_t end = kShownPathBytes;
+        while (end > 0 && (static_cast<unsigned char>(path[end]) & 0xC0u) == 0x80u) {
+            --end;
+        }
+        path.resize(end);
+        return path + "\u2026";
+    }
+
     static void AppendKey(std::string& path, const std::string& key) {
         if (!path.empty()) {
             path += '.';
@@ -131,7 +147,7 @@ private:
     bool Open(bool object) {
         Value();
         if (static_cast<int>(frames_.size()) >= kDeepestNesting) {
-            field = Path(frames_.size());
+            field = Cut(Path(frames_.size()));
             if (field.empty()) {
                 field = "(top level)";
             }

@@ -525,6 +525,16 @@ INSTANTIATE_TEST_SUITE_P(
                                   "\"" + key + "\":1,\"" + key + "\":2,\"dashTime\":2");
                 },
                 "settings.\\x1b[2Jddd", "\u2026: duplicate key"},
+        BadText{"DuplicateKeyDeepBelowLongKeys",
+                [] {
+                    std::string open, close;
+                    for (int i = 0; i < 30; ++i) {
+                        open += "{\"" + std::string(100, static_cast<char>('a' + i % 26)) + "\":";
+                        close += "}";
+                    }
+                    return "{\"settings\":" + open + "{\"k\":1,\"k\":2}" + close + "}";
+                },
+                "settings.aaaa", "\u2026: duplicate key"},
         BadText{"DeepNesting",
                 [] {
                     return "{\"settings\":" + std::string(100000, '[') + std::string(100000, ']') +
