@@ -28,11 +28,11 @@ cmd_serve() {
             --port) [ $# -ge 2 ] || die "serve: --port needs a value"; port="$2"; shift 2 ;;
             --port=*) port="${1#--port=}"; shift ;;
             -h|--help) echo "usage: ./arena serve [--host H] [--port P]   (default 127.0.0.1:8080)"; return 0 ;;
-            *) die "serve: unknown option '$1' (try --host H, --port P)" ;;
+            *) die "serve: unknown option '$(shown "$1")' (try --host H, --port P)" ;;
         esac
     done
     [[ "$port" =~ ^[0-9]+$ ]] && [ "$port" -ge 1 ] && [ "$port" -le 65535 ] ||
-        die "serve: --port must be a number from 1 to 65535, not '$port'"
+        die "serve: --port must be a number from 1 to 65535, not '$(shown "$port")'"
     [ -n "$host" ] || die "serve: --host must not be empty"
     web_build
     log "serving $WEB_SITE on http://$host:$port/ (Ctrl-C to stop)"
