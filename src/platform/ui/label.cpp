@@ -144,6 +144,11 @@ public:
             Finish(line, fallbackSize);
             return;
         }
+        // Where not even an ellipsis fits after the pieces before, it goes into an earlier one.
+        while (i > 0 && before + Measure(kEllipsis, line.pieces[i].size).width > box_.x + kFit) {
+            --i;
+            before -= line.metrics[i].width;
+        }
         const TextRun piece = line.pieces[i];
         const std::vector<size_t> cuts = ClusterBoundaries(piece.text);
         auto with = [&](size_t n) {
@@ -260,6 +265,7 @@ TextLayout LayoutText(TextService& text, FontStyle style, const std::vector<Text
         } else if (align == HAlign::Right) {
             pen = box.x - line.width;
         }
+        pen = std::max(pen, 0.0f);  // what is still too wide shows its start
         for (size_t i = 0; i < line.pieces.size(); ++i) {
             out.runs.push_back(
                 {line.pieces[i].text, line.pieces[i].size, {pen, baseline}, line.metrics[i].width});
