@@ -111,7 +111,7 @@ protected:
 
 private:
     // A layout is kept while the label's text, units and box stay, and reused, scaled, while
-    // the pixels per unit stay within a few percent of the ones it was made at (world canvases
+    // the pixels per unit stay within -13% to +15% of the ones it was made at (world canvases
     // zoom with the camera's distance, popups pop): the text is not drawn again every frame.
     struct Cache {
         LabelDef def;
