@@ -203,24 +203,33 @@ test('steady frames draw no new text; frames that change ten numbers, their text
     try {
         await h.waitForFrames(page, 30);
         const start = await page.evaluate(() => window.arenaText.frames.length);
-        // Six rounds of changes, however slowly the machine draws.
-        await h.waitForHook(page, (n) => window.arenaText.frames.length >= n, start + 360);
+        // Ten rounds of changes, however slowly the machine draws.
+        await h.waitForHook(page, (n) => window.arenaText.frames.length >= n, start + 600);
         const frames = await page.evaluate((from) => window.arenaText.frames.slice(from), start);
         const steady = frames.filter((f) => f.rasterizations === 0);
         const changing = frames.filter((f) => f.rasterizations > 0);
-        assert.ok(steady.length >= frames.length - 8, `${changing.length} of ${frames.length} frames drew text`);
-        assert.ok(changing.length >= 4, `${changing.length} frames changed numbers`);
+        // Only the sample's change frames (one in 60) draw text.
+        assert.ok(changing.length <= Math.ceil(frames.length / 60) + 1,
+            `${changing.length} of ${frames.length} frames drew text`);
+        assert.ok(changing.length >= 6, `${changing.length} frames changed numbers`);
         for (const f of changing) {
             assert.ok(f.rasterizations <= 10, `a change frame drew ${f.rasterizations} runs`);
         }
+        // The browser's clock has a coarse grain (0.1 ms): means over many frames.
+        const mean = (list, key) => +(list.reduce((a, f) => a + f[key], 0) / list.length).toFixed(3);
         const work = changing.map((f) => f.workMs).sort((a, b) => a - b);
-        figures.steadyFrames = { frames: steady.length, rasterizations: 0 };
+        figures.steadyFrames = {
+            frames: steady.length, rasterizations: 0, fillMsMean: mean(steady, 'fillMs'),
+        };
         figures.changeFrames = {
             frames: changing.length,
             rasterizations: changing.map((f) => f.rasterizations),
+            workMsMean: mean(changing, 'workMs'),
             workMsMedian: +work[Math.floor(work.length / 2)].toFixed(3),
             workMsMax: +work[work.length - 1].toFixed(3),
-            workMsMean: +(work.reduce((a, b) => a + b, 0) / work.length).toFixed(3),
+            fillMsMean: mean(changing, 'fillMs'),
+            // What the changes add to a steady frame's UI fill.
+            extraMs: +(mean(changing, 'fillMs') - mean(steady, 'fillMs')).toFixed(3),
         };
         const state = await page.evaluate(() => ({
             rasterizations: window.arenaText.rasterizations,

@@ -168,6 +168,7 @@ const TextBitmap* TextService::Pixels(TextureHandle texture) const {
 void TextService::BeginFrame() {
     ++frame_;
     frameStartWork_ = stats_.workMs;
+    frameStartMs_ = rasterizer_->NowMs();
     frameStartRasterizations_ = stats_.rasterizations;
 }
 
@@ -177,7 +178,8 @@ void TextService::EndFrame() {
         Drop(std::prev(lru_.end()));
     }
     rasterizer_->FrameEnded(static_cast<int>(stats_.rasterizations - frameStartRasterizations_),
-                            stats_.workMs - frameStartWork_);
+                            stats_.workMs - frameStartWork_,
+                            rasterizer_->NowMs() - frameStartMs_);
 }
 
 bool ContinuesCluster(char32_t c) {

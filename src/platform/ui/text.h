@@ -71,8 +71,10 @@ public:
                            TextBitmap& out) = 0;
     // Milliseconds of a monotonic clock, for the service's statistics only (0: none).
     virtual double NowMs() { return 0; }
-    // Told at the end of every drawn frame what the text work of that frame was.
-    virtual void FrameEnded(int /*rasterizations*/, double /*workMs*/) {}
+    // Told at the end of every drawn frame what the text work of that frame was: runs drawn,
+    // milliseconds in the rasteriser and uploads, and milliseconds from BeginFrame to EndFrame
+    // (the whole UI fill, labels' layout and cache lookups included).
+    virtual void FrameEnded(int /*rasterizations*/, double /*workMs*/, double /*frameMs*/) {}
 };
 
 // The platform's rasteriser: FreeType natively, the page's canvas in the browser.
@@ -148,6 +150,7 @@ private:
     size_t budget_ = kDefaultBudgetBytes;
     TextStats stats_;
     double frameStartWork_ = 0;
+    double frameStartMs_ = 0;
     uint64_t frameStartRasterizations_ = 0;
     TextBitmap scratch_;
     std::string keyScratch_;

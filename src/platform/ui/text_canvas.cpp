@@ -14,7 +14,7 @@ void arena_text_measure(const char* utf8, float px, int bold, float* out);
 int arena_text_draw(const char* utf8, float px, int bold, uint32_t fill, uint32_t outline,
                     float outlineWidth, uint32_t shadow, float shadowX, float shadowY, float* out);
 void arena_text_copy(uint8_t* dst);
-void arena_text_frame(int rasterizations, double workMs);
+void arena_text_frame(int rasterizations, double workMs, double frameMs);
 }
 
 namespace arena::ui {
@@ -62,8 +62,8 @@ public:
 
     double NowMs() override { return emscripten_get_now(); }
 
-    void FrameEnded(int rasterizations, double workMs) override {
-        arena_text_frame(rasterizations, workMs);
+    void FrameEnded(int rasterizations, double workMs, double frameMs) override {
+        arena_text_frame(rasterizations, workMs, frameMs);
     }
 
 private:

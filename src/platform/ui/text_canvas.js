@@ -29,7 +29,9 @@ mergeInto(LibraryManager.library, {
                 measureMs: 0,  // of workMs: in measureText, in drawing, in reading pixels back
                 drawMs: 0,
                 readMs: 0,
-                frames: [],  // {rasterizations, workMs} of the last frames, oldest first
+                // {rasterizations, workMs, fillMs} of the last frames, oldest first: runs drawn,
+                // time in the rasteriser and uploads, time of the whole UI fill
+                frames: [],
                 images: {},  // text -> {px, bold, width, height, x, y, data}, when kept
                 font: function (px, bold) {
                     return (bold ? 'bold ' : '') + px + 'px ' + ArenaText.stack;
@@ -227,15 +229,15 @@ mergeInto(LibraryManager.library, {
     },
 
     arena_text_frame__deps: ['$ArenaText'],
-    arena_text_frame: function (rasterizations, workMs) {
+    arena_text_frame: function (rasterizations, workMs, fillMs) {
         ArenaText.init();
         if (ArenaText.metrics) {
             ArenaText.metrics.clear();
         }
         var stats = ArenaText.stats;
         stats.workMs += workMs;
-        stats.frames.push({ rasterizations: rasterizations, workMs: workMs });
-        if (stats.frames.length > 600) {
+        stats.frames.push({ rasterizations: rasterizations, workMs: workMs, fillMs: fillMs });
+        if (stats.frames.length > 1200) {
             stats.frames.shift();
         }
     },
