@@ -203,34 +203,37 @@ test('steady frames draw no new text; frames that change ten numbers, their text
     try {
         await h.waitForFrames(page, 30);
         const start = await page.evaluate(() => window.arenaText.frames.length);
-        // Ten rounds of changes, however slowly the machine draws.
-        await h.waitForHook(page, (n) => window.arenaText.frames.length >= n, start + 600);
+        // Twenty rounds of changes (one every 60 frames), however slowly the machine draws.
+        await page.waitForFunction((n) => window.arenaText.frames.length >= n, start + 1200,
+            { timeout: h.LIMITS.wait + 1200 * h.LIMITS.perFrame, polling: 100 });
         const frames = await page.evaluate((from) => window.arenaText.frames.slice(from), start);
-        const steady = frames.filter((f) => f.rasterizations === 0);
-        const changing = frames.filter((f) => f.rasterizations > 0);
-        // Only the sample's change frames (one in 60) draw text.
-        assert.ok(changing.length <= Math.ceil(frames.length / 60) + 1,
-            `${changing.length} of ${frames.length} frames drew text`);
-        assert.ok(changing.length >= 6, `${changing.length} frames changed numbers`);
-        for (const f of changing) {
-            assert.ok(f.rasterizations <= 10, `a change frame drew ${f.rasterizations} runs`);
-        }
+        // Change frames lay out the ten numbers again; steady frames lay out nothing.
+        const steady = frames.filter((f) => f.layouts === 0);
+        const changing = frames.filter((f) => f.layouts >= 10);
+        assert.ok(changing.length >= 18, `${changing.length} frames changed numbers`);
+        assert.equal(steady.length + changing.length, frames.length, 'every frame is one or the other');
+        assert.equal(steady.reduce((n, f) => n + f.rasterizations, 0), 0, 'steady frames drew text');
         // The browser's clock has a coarse grain (0.1 ms): means over many frames.
         const mean = (list, key) => +(list.reduce((a, f) => a + f[key], 0) / list.length).toFixed(3);
-        const work = changing.map((f) => f.workMs).sort((a, b) => a - b);
+        const summary = (list) => ({
+            frames: list.length,
+            rasterizations: list.map((f) => f.rasterizations),
+            workMsMean: mean(list, 'workMs'),
+            fillMsMean: mean(list, 'fillMs'),
+            // What the changes add to a steady frame's UI fill.
+            extraMs: +(mean(list, 'fillMs') - mean(steady, 'fillMs')).toFixed(3),
+        });
+        const half = Math.floor(changing.length / 2);
         figures.steadyFrames = {
             frames: steady.length, rasterizations: 0, fillMsMean: mean(steady, 'fillMs'),
         };
-        figures.changeFrames = {
-            frames: changing.length,
-            rasterizations: changing.map((f) => f.rasterizations),
-            workMsMean: mean(changing, 'workMs'),
-            workMsMedian: +work[Math.floor(work.length / 2)].toFixed(3),
-            workMsMax: +work[work.length - 1].toFixed(3),
-            fillMsMean: mean(changing, 'fillMs'),
-            // What the changes add to a steady frame's UI fill.
-            extraMs: +(mean(changing, 'fillMs') - mean(steady, 'fillMs')).toFixed(3),
-        };
+        // The first rounds still meet characters never drawn at their size; the later ones
+        // draw from the cache.
+        figures.changeFramesFirstRounds = summary(changing.slice(0, half));
+        figures.changeFramesLaterRounds = summary(changing.slice(half));
+        for (const f of changing.slice(half)) {
+            assert.ok(f.rasterizations <= 2, `a later change frame drew ${f.rasterizations} runs`);
+        }
         const state = await page.evaluate(() => ({
             rasterizations: window.arenaText.rasterizations,
             measurements: window.arenaText.measurements,

@@ -29,8 +29,8 @@ mergeInto(LibraryManager.library, {
                 measureMs: 0,  // of workMs: in measureText, in drawing, in reading pixels back
                 drawMs: 0,
                 readMs: 0,
-                // {rasterizations, workMs, fillMs} of the last frames, oldest first: runs drawn,
-                // time in the rasteriser and uploads, time of the whole UI fill
+                // {rasterizations, layouts, workMs, fillMs} of the last frames, oldest first
+                // (TextFrame in text.h)
                 frames: [],
                 images: {},  // text -> {px, bold, width, height, x, y, data}, when kept
                 font: function (px, bold) {
@@ -156,7 +156,8 @@ mergeInto(LibraryManager.library, {
 
     // Draws the run; out: width, height, origin x, origin y. Returns 0 when it has no ink.
     arena_text_draw__deps: ['$ArenaText'],
-    arena_text_draw: function (utf8, px, bold, fill, outline, outlineWidth, shadow, sx, sy, out) {
+    arena_text_draw: function (utf8, px, bold, fill, outline, outlineWidth, shadow, sx, sy,
+        decorationOnly, out) {
         var start = performance.now();
         var ctx = ArenaText.surface();
         var text = UTF8ToString(utf8);
@@ -199,8 +200,15 @@ mergeInto(LibraryManager.library, {
             ctx.strokeText(text, x, y);
             ctx.shadowColor = 'rgba(0,0,0,0)';  // the outline's shadow covers the fill's
         }
-        ctx.fillStyle = ArenaText.css((fill | 0xff000000) >>> 0);
-        ctx.fillText(text, x, y);
+        if (!decorationOnly) {
+            ctx.fillStyle = ArenaText.css((fill | 0xff000000) >>> 0);
+            ctx.fillText(text, x, y);
+        } else if (hasShadow && !hasOutline) {
+            // The shadow alone: the glyphs drawn far off the canvas, their shadow on it.
+            ctx.shadowOffsetX = ox + 8192;
+            ctx.fillStyle = '#000';
+            ctx.fillText(text, x - 8192, y);
+        }
         ctx.shadowColor = 'rgba(0,0,0,0)';
         HEAPF32[out >> 2] = w;
         HEAPF32[(out >> 2) + 1] = h;
@@ -229,15 +237,17 @@ mergeInto(LibraryManager.library, {
     },
 
     arena_text_frame__deps: ['$ArenaText'],
-    arena_text_frame: function (rasterizations, workMs, fillMs) {
+    arena_text_frame: function (rasterizations, layouts, workMs, fillMs) {
         ArenaText.init();
         if (ArenaText.metrics) {
             ArenaText.metrics.clear();
         }
         var stats = ArenaText.stats;
         stats.workMs += workMs;
-        stats.frames.push({ rasterizations: rasterizations, workMs: workMs, fillMs: fillMs });
-        if (stats.frames.length > 1200) {
+        stats.frames.push({
+            rasterizations: rasterizations, layouts: layouts, workMs: workMs, fillMs: fillMs,
+        });
+        if (stats.frames.length > 2400) {
             stats.frames.shift();
         }
     },
