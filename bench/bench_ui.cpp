@@ -144,8 +144,9 @@ void BM_TextSteadyFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_TextSteadyFrame)->Unit(benchmark::kMicrosecond);
 
-// The same screen where ten numbers (nine levels and the timer) change to ones never drawn
-// before: their layout, shaping and drawing on top of the frame.
+// The same screen where ten numbers (nine levels and the outlined timer) change to ones never
+// shown before: their layout on top of the frame (numbers are drawn from cached images of
+// their characters, so `rasterizations` stays near 0).
 void BM_TextTenNumbersChange(benchmark::State& state) {
     Engine engine;
     engine.RequireSystem<input::Input>().SetScreen({1080, 1920}, 3);
