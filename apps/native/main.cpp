@@ -1,9 +1,10 @@
 // The desktop app: opens a window with an OpenGL ES 3 context and runs the smoke scene.
 //
-//   arena_native [--frames N] [--screenshot FILE] [--gears N] [--size WxH] [--measure]
+//   arena_native [--frames N] [--screenshot FILE] [--gears N] [--size WxH] [--measure] [--names]
 //
 // --frames N renders N frames of 1/60 s each and exits; --screenshot FILE saves the last one
-// as a PNG; --measure prints the wall-clock frame times (GPU work included) at exit.
+// as a PNG; --measure prints the wall-clock frame times (GPU work included) at exit; --names
+// lays nameplate-like labels in many scripts over the scene.
 
 #include <GLES3/gl3.h>
 #include <GLFW/glfw3.h>
@@ -18,10 +19,12 @@
 #include <vector>
 
 #include "content/smoke_scene.h"
+#include "content/text_sample.h"
 #include "native_input.h"
 #include "platform/input/input.h"
 #include "platform/render/app_loop.h"
 #include "platform/render/renderer.h"
+#include "platform/rx/operators.h"
 
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmissing-field-initializers"
@@ -37,13 +40,14 @@ struct Options {
     int width = 540;
     int height = 960;
     bool measure = false;
+    bool names = false;
     int samples = 4;
 };
 
 void Usage() {
     std::fprintf(stderr,
                  "usage: arena_native [--frames N] [--screenshot FILE] [--gears N] [--size WxH] "
-                 "[--msaa N] [--measure]\n");
+                 "[--msaa N] [--measure] [--names]\n");
 }
 
 bool ParseInt(const char* text, int lo, int hi, int& out) {
@@ -66,6 +70,10 @@ bool Parse(int argc, char** argv, Options& o) {
         };
         if (a == "--measure") {
             o.measure = true;
+            continue;
+        }
+        if (a == "--names") {
+            o.names = true;
             continue;
         }
         if (next == nullptr) {
@@ -164,6 +172,13 @@ int main(int argc, char** argv) {
         renderer.InitGpu();
         arena::native::ForwardInput(window, input);
         arena::content::RegisterSmokeScene(engine, {.gearCount = options.gears});
+        arena::rx::Subscription names;
+        if (options.names) {
+            names = engine.ObserveSceneLoaded() |
+                    arena::rx::Subscribe([&engine](const arena::SceneLoaded&) {
+                        arena::content::AddTextSample(engine);
+                    });
+        }
         engine.LoadScene(arena::content::kSmokeSceneName);
 
         FrameLoop loop(engine, renderer, {.fixedDelta = options.frames > 0 ? 1.0 / 60.0 : 0.0});

@@ -5,6 +5,7 @@
 //   --gears N       gears in the scene (0 to 100000)
 //   --autodrive 0|1 whether the car drives itself until steered
 //   --field 1       adds a name field over the scene (checks text entry until the menu has one)
+//   --names 1       adds nameplate-like labels in many scripts over the scene (the text service)
 //   --msaa N        antialiasing on when N is above 1; by default only on screens of less than
 //                   2 pixels per CSS pixel (denser screens hide the steps, and save the fill)
 //   --governor 0|1  whether long frames lower the resolution (render/resolution_governor.h);
@@ -19,6 +20,7 @@
 #include <string_view>
 
 #include "content/smoke_scene.h"
+#include "content/text_sample.h"
 #include "page.h"
 #include "platform/core/engine.h"
 #include "platform/input/input.h"
@@ -28,7 +30,6 @@
 #include "platform/rx/operators.h"
 #include "platform/ui/button.h"
 #include "platform/ui/canvas.h"
-#include "platform/ui/font.h"
 #include "platform/ui/input_field.h"
 #include "platform/ui/ui_system.h"
 #include "web_input.h"
@@ -44,6 +45,7 @@ struct Options {
     int msaa = -1;       // samples per pixel (WebGL: on above 1, else off); -1: by density
     int field = 0;       // 1: add the name field
     int governor = 1;    // 0: always draw at the full (capped) pixel ratio
+    int names = 0;       // 1: add the text sample
 };
 
 bool ParseInt(std::string_view text, int lo, int hi, int& out) {
@@ -69,6 +71,8 @@ Options ParseOptions(int argc, char** argv) {
             ParseInt(value, 0, 1, options.autoDrive);
         } else if (name == "--field") {
             ParseInt(value, 0, 1, options.field);
+        } else if (name == "--names") {
+            ParseInt(value, 0, 1, options.names);
         } else if (name == "--msaa") {
             ParseInt(value, 0, 16, options.msaa);
         } else if (name == "--governor") {
@@ -101,6 +105,7 @@ struct App {
     arena::Ref<arena::content::SmokeDriver> car;
     arena::Ref<arena::ui::Button> button;
     bool nameField = false;
+    bool names = false;
     arena::rx::Subscription sceneLoads;
     double lastFrameMs = 0;
     double lastDrawnMs = 0;
@@ -131,6 +136,9 @@ void WatchScene(App& app) {
     arena::web::SetMatchRunning(true);
     if (app.nameField) {
         AddNameField(app);
+    }
+    if (app.names) {
+        arena::content::AddTextSample(engine);
     }
     app.car = arena::Ref<arena::content::SmokeDriver>(
         engine.FindFirstObjectOfType<arena::content::SmokeDriver>());
@@ -260,9 +268,7 @@ int main(int argc, char** argv) {
     app.renderer->InitGpu();
     auto& ui = app.engine->RequireSystem<arena::ui::UiSystem>();
     app.ui = &ui;
-    // The page preloads the fonts at the paths the toolkit reads by default.
-    app.textInput =
-        std::make_unique<arena::web::WebTextInput>(ui.TextEdits(), arena::ui::kDefaultFontPath);
+    app.textInput = std::make_unique<arena::web::WebTextInput>(ui.TextEdits());
     ui.SetTextInputBackend(app.textInput.get());
     app.loop = std::make_unique<arena::render::FrameLoop>(*app.engine, *app.renderer);
     arena::web::ConnectInput(*app.input);
@@ -278,6 +284,7 @@ int main(int argc, char** argv) {
     app.figures.Set(Figure::Gears, scene.gearCount);
     app.nameField = options.field == 1;
     app.governed = options.governor == 1;
+    app.names = options.names == 1;
     arena::content::RegisterSmokeScene(*app.engine, scene);
     app.sceneLoads = app.engine->ObserveSceneLoaded() |
                      arena::rx::Subscribe([](const arena::SceneLoaded&) { WatchScene(app); });

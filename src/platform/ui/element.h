@@ -18,7 +18,7 @@ namespace arena::ui {
 
 class UiSystem;
 class MeshBuilder;
-class Fonts;
+class TextService;
 
 // Where a rectangle sits in its parent's rectangle. The anchors mark a box as fractions of the
 // parent (min = max: a point); `size` is added to that box's size and `position` moves the
@@ -128,13 +128,12 @@ class TextureSource {
 public:
     virtual ~TextureSource() = default;
     virtual TextureHandle Resolve(const Sprite& sprite) = 0;
-    virtual TextureHandle FontTexture() = 0;
 };
 
 // What a graphic draws with.
 struct DrawContext {
     MeshBuilder& mesh;
-    Fonts& fonts;
+    TextService& text;
     TextureSource& textures;
     float pixelsPerUnit = 1;  // of the element being drawn
     double time = 0;          // unscaled seconds, for animation that ignores pauses

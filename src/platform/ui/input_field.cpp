@@ -98,20 +98,23 @@ void InputField::Fill(DrawContext& ctx, const Rect& r) {
     Rect box{r.x + pad, r.y, std::max(0.0f, r.width - 2 * pad), r.height};
     bool empty = text_.empty();
     const std::string& shown = empty ? def_.placeholder : text_;
-    std::vector<TextRun> runs;
+    // Typed text is drawn as typed (no markup), on one line; a long one keeps its end (where
+    // the caret is) in view, cut to the box.
+    const float size = def_.fontSize * k;
+    const TextMetrics m = ctx.text.Measure(shown, size, def_.style);
+    TextLayout layout;
     if (!shown.empty()) {
-        runs.push_back({shown, def_.fontSize * k});
+        const float baseline = box.y + (box.height - (m.ascent + m.descent)) * 0.5f + m.ascent;
+        layout.runs.push_back({shown, size, {0, baseline - box.y}, m.width});
+        layout.size = {m.width, m.ascent + m.descent};
     }
-    TextLayout layout =
-        LayoutText(ctx.fonts, def_.style, runs, box.Size(), HAlign::Left, VAlign::Middle, false);
-    // Keep the end of a long text (where the caret is) in view.
     float shift = empty ? 0.0f : std::min(0.0f, box.width - layout.size.x - 4 * k);
     Vec2 origin{box.x + shift, box.y};
-    DrawText(ctx, def_.style, layout, origin, empty ? def_.placeholderColor : def_.textColor, &box);
+    const Color color = empty ? def_.placeholderColor : def_.textColor;
+    DrawText(ctx, layout, TextStyle{.weight = def_.style, .color = color}, origin, color.a, &box);
 
     bool caretOn = std::fmod(ctx.time, 1.06) < 0.53;
     if (editing_ && caretOn) {
-        LineMetrics m = ctx.fonts.Metrics(def_.style, def_.fontSize * k);
         float x = empty ? box.x : origin.x + layout.size.x + 2 * k;
         float h = m.ascent + m.descent;
         mesh.FillRoundedRect({x, r.Center().y - h * 0.5f, 3 * k, h}, 1.5f * k,

@@ -64,10 +64,19 @@ std::optional<std::pair<float, size_t>> ReadOpenTag(std::string_view s, float cu
     return std::pair{size, close + 1};
 }
 
+constexpr std::string_view kClose = "</size>";
+
+// The length of the tag `s` starts with (an opening tag or a closing one, open or not), or 0.
+size_t TagLength(std::string_view s) {
+    if (auto open = ReadOpenTag(s, 1.0f)) {
+        return open->second;
+    }
+    return StartsWithNoCase(s, kClose) ? kClose.size() : 0;
+}
+
 }  // namespace
 
 std::vector<TextRun> ParseSizeMarkup(std::string_view text, float baseSize) {
-    constexpr std::string_view kClose = "</size>";
     std::vector<TextRun> runs;
     std::vector<float> sizes{baseSize};
     std::string pending;
@@ -84,6 +93,14 @@ std::vector<TextRun> ParseSizeMarkup(std::string_view text, float baseSize) {
     };
     size_t i = 0;
     while (i < text.size()) {
+        if (text[i] == '<' && i + 1 < text.size() && text[i + 1] == '<') {
+            // "<<" before a tag: the tag is text.
+            if (size_t n = TagLength(text.substr(i + 1)); n > 0) {
+                pending.append(text.substr(i + 1, n));
+                i += 1 + n;
+                continue;
+            }
+        }
         if (text[i] == '<') {
             std::string_view rest = text.substr(i);
             if (auto open = ReadOpenTag(rest, sizes.back())) {
@@ -104,6 +121,18 @@ std::vector<TextRun> ParseSizeMarkup(std::string_view text, float baseSize) {
     }
     flush();
     return runs;
+}
+
+std::string EscapeSizeMarkup(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '<' && TagLength(text.substr(i)) > 0) {
+            out.push_back('<');
+        }
+        out.push_back(text[i]);
+    }
+    return out;
 }
 
 std::string StripSizeMarkup(std::string_view text) {

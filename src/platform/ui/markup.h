@@ -4,7 +4,8 @@
 // the label's own size. A size is absolute (in the label's units: "<size=3>"), a percentage
 // of the enclosing size ("<size=50%>") or relative to it ("<size=+4>", "<size=-4>"). Tags
 // nest; a closing tag returns to the enclosing size; an unclosed tag lasts to the end of the
-// text. Anything that is not a well-formed size tag, a stray "</size>" included, is text.
+// text. Anything that is not a well-formed size tag, a stray "</size>" included, is text, and
+// so is a tag written after a second "<": "<<size=3>" reads as the text "<size=3>".
 
 #include <string>
 #include <string_view>
@@ -20,6 +21,10 @@ struct TextRun {
 
 // Runs of text in order, neighbours of equal size merged, empty runs left out.
 std::vector<TextRun> ParseSizeMarkup(std::string_view text, float baseSize);
+
+// Markup that reads as exactly `text` (a name a player typed, to put into authored markup):
+// every tag in it is written after a second "<".
+std::string EscapeSizeMarkup(std::string_view text);
 
 // The text without its markup.
 std::string StripSizeMarkup(std::string_view text);

@@ -92,11 +92,11 @@ private:
     int limit_ = 0;
 };
 
-// The painter's textures of the font atlas and of sprite images, made on first use. Without
+// The painter's textures of sprite images, made on first use. Without
 // a painter it hands out stand-in handles (for building a draw list in tests).
 class UiSystem::Textures final : public TextureSource {
 public:
-    Textures(Fonts& fonts, Painter* painter) : fonts_(fonts), painter_(painter) {}
+    explicit Textures(Painter* painter) : painter_(painter) {}
 
     TextureHandle Resolve(const Sprite& sprite) override {
         if (!sprite.image) {
@@ -128,27 +128,6 @@ public:
         return handle;
     }
 
-    TextureHandle FontTexture() override {
-        if (font_ == 0) {
-            int n = fonts_.AtlasSize();
-            font_ = painter_ != nullptr ? painter_->CreateTexture(n, n, TextureFormat::Alpha8,
-                                                                  fonts_.AtlasPixels().data())
-                                        : 1;
-            fontVersion_ = fonts_.Version();
-        }
-        return font_;
-    }
-
-    // Sends the atlas again if glyphs were added while the list was built.
-    void Flush() {
-        if (painter_ != nullptr && font_ != 0 && fontVersion_ != fonts_.Version()) {
-            int n = fonts_.AtlasSize();
-            painter_->UpdateTexture(font_, n, n, TextureFormat::Alpha8,
-                                    fonts_.AtlasPixels().data());
-            fontVersion_ = fonts_.Version();
-        }
-    }
-
     Painter* GetPainter() const { return painter_; }
 
 private:
@@ -156,10 +135,7 @@ private:
         std::weak_ptr<const SpriteImage> image;
         TextureHandle handle = 0;
     };
-    Fonts& fonts_;
     Painter* painter_;
-    TextureHandle font_ = 0;
-    uint64_t fontVersion_ = 0;
     std::unordered_map<const SpriteImage*, ImageTexture> images_;
     TextureHandle nextStandIn_ = 2;
 };
@@ -528,34 +504,28 @@ void UiSystem::PlaceFields() {
 // ---- drawing ----
 
 void UiSystem::Fill(TextureSource& textures) {
-    // A full atlas is cleared while glyphs are taken; the list is then built once more, so
-    // that every glyph comes from the refilled atlas.
-    for (int attempt = 0; attempt < 2; ++attempt) {
-        uint64_t generation = fonts_.Generation();
-        drawList_.Clear();
-        MeshBuilder& mesh = *mesh_;
-        mesh.SetTint(Color::White());
-        DrawContext ctx{mesh, fonts_, textures, 1, engine_.Time().unscaledTime};
-        for (size_t i = 0; i <= entries_.size(); ++i) {
-            if (i == screenEntriesBegin_) {
-                FillIndicators(mesh);
-            }
-            if (i == entries_.size()) {
-                break;
-            }
-            const Entry& e = entries_[i];
-            mesh.SetTint(e.tint);
-            ctx.pixelsPerUnit = e.pixelsPerUnit;
-            for (const auto& c : e.object->Components()) {
-                if (auto* g = dynamic_cast<Graphic*>(c.get()); g != nullptr && g->Enabled()) {
-                    g->Fill(ctx, e.screen);
-                }
-            }
+    text_.BeginFrame();
+    drawList_.Clear();
+    MeshBuilder& mesh = *mesh_;
+    mesh.SetTint(Color::White());
+    DrawContext ctx{mesh, text_, textures, 1, engine_.Time().unscaledTime};
+    for (size_t i = 0; i <= entries_.size(); ++i) {
+        if (i == screenEntriesBegin_) {
+            FillIndicators(mesh);
         }
-        if (fonts_.Generation() == generation) {
+        if (i == entries_.size()) {
             break;
         }
+        const Entry& e = entries_[i];
+        mesh.SetTint(e.tint);
+        ctx.pixelsPerUnit = e.pixelsPerUnit;
+        for (const auto& c : e.object->Components()) {
+            if (auto* g = dynamic_cast<Graphic*>(c.get()); g != nullptr && g->Enabled()) {
+                g->Fill(ctx, e.screen);
+            }
+        }
     }
+    text_.EndFrame();
 }
 
 void UiSystem::FillIndicators(MeshBuilder& mesh) {
@@ -595,18 +565,19 @@ void UiSystem::FillIndicators(MeshBuilder& mesh) {
 
 void UiSystem::Draw(Painter& painter) {
     if (!textures_ || textures_->GetPainter() != &painter) {
-        textures_ = std::make_unique<Textures>(fonts_, &painter);
+        textures_ = std::make_unique<Textures>(&painter);
     }
+    text_.SetPainter(&painter);
     Layout();
     Fill(*textures_);
-    textures_->Flush();
     Vec2 screen = ScreenSize();
     painter.Draw(drawList_, static_cast<int>(std::lround(screen.x)),
                  static_cast<int>(std::lround(screen.y)));
 }
 
 const DrawList& UiSystem::BuildDrawList() {
-    Textures standIn(fonts_, nullptr);
+    Textures standIn(nullptr);
+    text_.SetPainter(nullptr);
     Layout();
     Fill(standIn);
     return drawList_;

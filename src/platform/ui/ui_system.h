@@ -8,7 +8,6 @@
 // the app calls Draw(painter), which lays out again with the camera of that frame and draws.
 //
 //   auto& ui = engine.RequireSystem<ui::UiSystem>();
-//   ui.SetFontPaths({...});               // optional, before the first text is drawn
 //   // each frame, after engine.Step(dt) and the 3D scene:
 //   ui.SetViewProjection(camera.ViewProjection());
 //   ui.Draw(painter);
@@ -25,6 +24,7 @@
 #include "platform/ui/font.h"
 #include "platform/ui/mesh_builder.h"
 #include "platform/ui/painter.h"
+#include "platform/ui/text.h"
 #include "platform/ui/text_input.h"
 
 namespace arena::ui {
@@ -38,9 +38,8 @@ public:
     explicit UiSystem(Engine& engine);
     ~UiSystem() override;
 
-    // Font files; read on first use. The browser build points these at its preloaded files.
-    void SetFontPaths(const FontPaths& paths) { fonts_.SetPaths(paths); }
-    Fonts& GetFonts() { return fonts_; }
+    // The text service labels draw with.
+    TextService& Text() { return text_; }
 
     // The camera's view-projection for world canvases, popups and indicators; set it each
     // frame before Draw. Until it is set they are not shown.
@@ -126,7 +125,7 @@ private:
 
     Engine& engine_;
     input::Input& input_;
-    Fonts fonts_;
+    TextService text_;
     Mat4 viewProjection_{};
     bool hasCamera_ = false;
     CanvasDef overlay_{};

@@ -46,6 +46,33 @@ TEST(SizeMarkupTest, MalformedTagsAreKeptAsText) {
     }
 }
 
+TEST(SizeMarkupTest, EscapedTextReadsAsItself) {
+    const char* texts[] = {
+        "<size=99>big</size>",
+        "<<size=3>",
+        "a </size> b",
+        "1 << 2",
+        "<SIZE=+4>x",
+        "<size=3><size=4>",
+        "plain",
+        "",
+        "<",
+        "<<<",
+    };
+    for (const char* text : texts) {
+        std::vector<TextRun> runs = ParseSizeMarkup(EscapeSizeMarkup(text), 10);
+        std::string read;
+        for (const TextRun& r : runs) {
+            EXPECT_EQ(r.size, 10) << text;
+            read += r.text;
+        }
+        EXPECT_EQ(read, text);
+    }
+    // Inside authored markup.
+    EXPECT_EQ(ParseSizeMarkup("<size=3>by </size>" + EscapeSizeMarkup("<size=9>x"), 10),
+              (std::vector<TextRun>{{"by ", 3}, {"<size=9>x", 10}}));
+}
+
 TEST(SizeMarkupTest, StrippingLeavesTheVisibleText) {
     EXPECT_EQ(StripSizeMarkup("<size=3>LVL </size>12"), "LVL 12");
 }

@@ -1,63 +1,387 @@
 #include <algorithm>
+#include <cmath>
+#include <limits>
 
 #include "ui_fixture.h"
 
 namespace arena::ui {
 namespace {
 
+// The native text service, headless: images keep their pixels.
 class TextTest : public ::testing::Test {
 protected:
-    Fonts fonts;
+    TextService text;
+
     TextLayout Lay(std::string_view markup, float size, Vec2 box, HAlign h = HAlign::Left,
                    bool wrap = false) {
-        return LayoutText(fonts, FontStyle::Regular, ParseSizeMarkup(markup, size), box, h,
+        return LayoutText(text, FontStyle::Regular, ParseSizeMarkup(markup, size), box, h,
                           VAlign::Top, wrap);
+    }
+    float Width(std::string_view s, float size, FontStyle w = FontStyle::Regular) {
+        return text.Measure(s, size, w).width;
+    }
+    const TextBitmap& Draw(std::string_view s, float size, const TextStyle& style = {}) {
+        const TextImage& image = text.Image(s, size, style);
+        const TextBitmap* pixels = text.Pixels(image.texture);
+        static const TextBitmap kEmpty;
+        return pixels != nullptr ? *pixels : kEmpty;
     }
 };
 
+float Alpha(const TextBitmap& b, int x, int y) {
+    if (x < 0 || y < 0 || x >= b.width || y >= b.height) {
+        return 0;
+    }
+    return b.rgba[(static_cast<size_t>(y) * b.width + x) * 4 + 3] / 255.0f;
+}
+
+// Where `part` (drawn alone) sits in `whole`: the pen offset of the best match of its ink,
+// both on the same baseline.
+float FindPen(const TextBitmap& whole, const TextBitmap& part) {
+    const int dy = static_cast<int>(std::lround(whole.origin.y - part.origin.y));
+    float best = std::numeric_limits<float>::max();
+    int bestX = 0;
+    for (int dx = -part.width; dx <= whole.width; ++dx) {
+        float cost = 0;
+        for (int y = 0; y < part.height; ++y) {
+            for (int x = 0; x < part.width; ++x) {
+                cost += std::abs(Alpha(whole, x + dx, y + dy) - Alpha(part, x, y));
+            }
+        }
+        if (cost < best) {
+            best = cost;
+            bestX = dx;
+        }
+    }
+    return static_cast<float>(bestX) + part.origin.x - whole.origin.x;
+}
+
 TEST_F(TextTest, SizeMarkupDrawsThePrefixSmallerOnTheSameBaseline) {
     TextLayout t = Lay("<size=20>LVL </size>4", 60, {1000, 200});
-    ASSERT_EQ(t.glyphs.size(), 5u);
-    EXPECT_EQ(t.glyphs[0].size, 20);
-    EXPECT_EQ(t.glyphs[4].character, U'4');
-    EXPECT_EQ(t.glyphs[4].size, 60);
-    EXPECT_EQ(t.glyphs[0].pen.y, t.glyphs[4].pen.y);
-    EXPECT_NEAR(t.glyphs[0].pen.y, fonts.Metrics(FontStyle::Regular, 60).ascent, 1e-3f)
+    ASSERT_EQ(t.runs.size(), 2u);
+    EXPECT_EQ(t.runs[0].text, "LVL ");
+    EXPECT_EQ(t.runs[0].size, 20);
+    EXPECT_EQ(t.runs[1].text, "4");
+    EXPECT_EQ(t.runs[1].size, 60);
+    EXPECT_EQ(t.runs[0].pen.y, t.runs[1].pen.y);
+    EXPECT_NEAR(t.runs[0].pen.y, text.Measure("4", 60, FontStyle::Regular).ascent, 1e-3f)
         << "the line is as tall as its largest run";
-    float small = fonts.MeasureWidth(FontStyle::Regular, "LVL ", 20);
-    EXPECT_NEAR(t.glyphs[4].pen.x, small, 1e-3f);
+    EXPECT_NEAR(t.runs[1].pen.x, Width("LVL ", 20), 1e-3f);
 }
 
 TEST_F(TextTest, WrapBreaksAtSpacesAndAlignmentUsesTheBox) {
-    const float w = fonts.MeasureWidth(FontStyle::Regular, "gear arena", 40);
+    const float w = Width("gear arena", 40);
     TextLayout one = Lay("gear arena", 40, {w + 1, 500}, HAlign::Right, true);
     TextLayout two = Lay("gear arena", 40, {w - 1, 500}, HAlign::Right, true);
-    EXPECT_EQ(one.glyphs.front().pen.y, one.glyphs.back().pen.y);
-    ASSERT_EQ(two.glyphs.size(), 9u) << "the space at the break is dropped";
-    EXPECT_GT(two.glyphs.back().pen.y, two.glyphs.front().pen.y);
-    EXPECT_EQ(two.glyphs[4].character, U'a');
-    EXPECT_EQ(two.glyphs[4].pen.y, two.glyphs.back().pen.y);
+    ASSERT_EQ(one.runs.size(), 1u);
+    ASSERT_EQ(two.runs.size(), 2u);
+    EXPECT_EQ(two.runs[0].text, "gear") << "the space at the break is dropped";
+    EXPECT_EQ(two.runs[1].text, "arena");
+    EXPECT_GT(two.runs[1].pen.y, two.runs[0].pen.y);
     // Right-aligned: each line ends at the box's right edge.
-    float arena = fonts.MeasureWidth(FontStyle::Regular, "arena", 40);
-    EXPECT_NEAR(two.glyphs[4].pen.x, (w - 1) - arena, 1e-3f);
-    EXPECT_NEAR(two.size.x, std::max(arena, fonts.MeasureWidth(FontStyle::Regular, "gear", 40)),
-                1e-3f);
+    EXPECT_NEAR(two.runs[1].pen.x, (w - 1) - Width("arena", 40), 1e-3f);
+    EXPECT_NEAR(two.size.x, std::max(Width("arena", 40), Width("gear", 40)), 1e-3f);
 }
 
-TEST_F(TextTest, AFullAtlasStartsOverAndTellsItsUsers) {
-    Fonts small(128);
-    uint64_t generation = small.Generation();
-    for (char32_t c = U'A'; c <= U'Z'; ++c) {
-        small.Glyph(FontStyle::Bold, c, 40);
+TEST_F(TextTest, TextWiderOrTallerThanItsBoxEndsInAnEllipsisInsideIt) {
+    struct Case {
+        std::string text;
+        bool wrap;
+    };
+    std::string longText;
+    for (int i = 0; i < 10000; ++i) {
+        longText += static_cast<char>('a' + i % 26);
     }
-    EXPECT_GT(small.Generation(), generation);
-    const AtlasGlyph& g = small.Glyph(FontStyle::Bold, U'W', 40);
-    EXPECT_GT(g.width, 0);
-    EXPECT_LE(g.x + g.width, 128);
-    EXPECT_LE(g.y + g.height, 128);
+    std::string family;  // emoji sequences and accents are never split
+    for (int i = 0; i < 20; ++i) {
+        family +=
+            "\xf0\x9f\x91\xa8\xe2\x80\x8d\xf0\x9f\x91\xa9\xe2\x80\x8d\xf0\x9f\x91\xa7"
+            "e\xcc\x81";
+    }
+    const Case cases[] = {
+        {longText, false},
+        {longText, true},
+        {family, false},
+        {"one two three four five six seven eight nine ten eleven twelve", true},
+        {"<size=80>big</size> and small, far too long", false},
+    };
+    const Vec2 box{300, 100};
+    for (const Case& c : cases) {
+        TextLayout t = Lay(c.text, 40, box, HAlign::Left, c.wrap);
+        ASSERT_FALSE(t.runs.empty()) << c.text.substr(0, 40);
+        EXPECT_TRUE(t.cut) << c.text.substr(0, 40);
+        EXPECT_TRUE(t.runs.back().text.ends_with(kEllipsis)) << c.text.substr(0, 40);
+        EXPECT_LE(t.size.x, box.x + 0.5f) << c.text.substr(0, 40);
+        EXPECT_LE(t.size.y, box.y + 0.5f) << c.text.substr(0, 40);
+        for (const PlacedRun& r : t.runs) {
+            EXPECT_GE(r.pen.x, -0.5f);
+            EXPECT_LE(r.pen.x + r.width, box.x + 0.5f);
+            std::string_view kept = std::string_view(r.text);
+            if (kept.ends_with(kEllipsis)) {
+                kept.remove_suffix(kEllipsis.size());
+            }
+            std::vector<size_t> cuts = ClusterBoundaries(c.text);
+            EXPECT_TRUE(c.text.find(kept) != std::string::npos);
+            if (c.text.starts_with(kept)) {
+                EXPECT_NE(std::find(cuts.begin(), cuts.end(), kept.size()), cuts.end())
+                    << "cut inside a cluster";
+            }
+        }
+    }
+    // What fits is left alone.
+    TextLayout fits = Lay("Zoë", 40, box);
+    EXPECT_FALSE(fits.cut);
+    EXPECT_EQ(fits.runs[0].text, "Zoë");
 }
 
-TEST_F(TextTest, UnreadableCodePointsBecomeReplacementCharacters) {
+TEST_F(TextTest, RightToLeftRunsComeOutInVisualOrder) {
+    // Hebrew letters do not join, so each one alone looks as it does in the word.
+    const TextBitmap word = Draw("\xd7\x90\xd7\x91\xd7\x92", 48);  // alef bet gimel
+    const TextBitmap alef = Draw("\xd7\x90", 48);
+    const TextBitmap gimel = Draw("\xd7\x92", 48);
+    EXPECT_GT(FindPen(word, alef), FindPen(word, gimel) + 10)
+        << "alef, read first, is on the right";
+
+    // Arabic with digits: the digits read left to right, left of the word they follow.
+    const std::string arabic = "\xd9\x85\xd8\xb1\xd8\xad\xd8\xa8\xd8\xa7";  // marhaba
+    const TextBitmap mixed = Draw(arabic + " 123", 48);
+    const TextBitmap digits = Draw("123", 48);
+    const TextBitmap alone = Draw(arabic, 48);
+    EXPECT_LT(FindPen(mixed, digits) + Width("123", 48), FindPen(mixed, alone) + 1);
+    const TextBitmap one = Draw("1", 48), three = Draw("3", 48);
+    EXPECT_LT(FindPen(digits, one), FindPen(digits, three));
+
+    // A Latin word in a Hebrew sentence, and the other way round.
+    const TextBitmap abc = Draw("abc", 48);
+    const TextBitmap hebrewFirst = Draw("\xd7\x90\xd7\x91\xd7\x92 abc", 48);
+    const TextBitmap latinFirst = Draw("abc \xd7\x90\xd7\x91\xd7\x92", 48);
+    EXPECT_LT(FindPen(hebrewFirst, abc), FindPen(hebrewFirst, alef));
+    EXPECT_LT(FindPen(latinFirst, abc), FindPen(latinFirst, alef));
+    EXPECT_GT(FindPen(hebrewFirst, alef), FindPen(hebrewFirst, gimel));
+}
+
+TEST_F(TextTest, SequencesShapeAsOneAndEmojiAreInColour) {
+    const float single = Width("\xf0\x9f\x91\x8d", 48);  // thumbs up
+    ASSERT_GT(single, 20);
+    EXPECT_NEAR(Width("\xf0\x9f\x91\x8d\xf0\x9f\x8f\xbd", 48), single, 2) << "with a skin tone";
+    EXPECT_NEAR(
+        Width("\xf0\x9f\x91\xa8\xe2\x80\x8d\xf0\x9f\x91\xa9\xe2\x80\x8d\xf0\x9f\x91\xa7", 48),
+        Width("\xf0\x9f\x91\xa8", 48), 2)
+        << "a family, joined by zero-width joiners";
+    EXPECT_NEAR(Width("e\xcc\x81", 48), Width("e", 48), 0.5f) << "a combining accent";
+
+    const TextBitmap& emoji = Draw("\xf0\x9f\x98\x80", 48, {.color = Color::White()});
+    int coloured = 0;
+    for (size_t i = 0; i < emoji.rgba.size(); i += 4) {
+        const int r = emoji.rgba[i], g = emoji.rgba[i + 1], b = emoji.rgba[i + 2];
+        coloured += emoji.rgba[i + 3] > 128 && std::max({r, g, b}) - std::min({r, g, b}) > 80;
+    }
+    EXPECT_GT(coloured, 100) << "drawn in colour, not as a white shape";
+}
+
+TEST_F(TextTest, OutlineAndShadowSurroundTheGlyphs) {
+    const TextBitmap plain = Draw("I", 40);
+    const TextBitmap outlined = Draw("I", 40, {.outlineColor = Color::Black(), .outlineWidth = 3});
+    const TextBitmap shadowed =
+        Draw("I", 40, {.shadowColor = Color::Black(), .shadowOffset = {0, 4}});
+    EXPECT_GE(outlined.width, plain.width + 5);
+    EXPECT_GE(shadowed.height, plain.height + 4);
+    auto count = [](const TextBitmap& b, bool dark) {
+        int n = 0;
+        for (size_t i = 0; i < b.rgba.size(); i += 4) {
+            n += b.rgba[i + 3] > 200 && (b.rgba[i] < 60) == dark;
+        }
+        return n;
+    };
+    EXPECT_GT(count(outlined, true), 40);
+    EXPECT_GT(count(outlined, false), 40) << "the white glyph stays on top";
+    EXPECT_GT(count(shadowed, true), 10) << "below the glyph";
+}
+
+// The table of texts a player may type, drawn by labels on a headless UI.
+class LabelTextTest : public testing::UiTest {
+protected:
+    struct Ink {
+        int pixels = 0;      // texels with ink shown in quads
+        bool inside = true;  // every quad within the box
+    };
+    // Counts the ink the draw list shows for the label at `box`.
+    Ink Measure(const Rect& box) {
+        const DrawList& list = ui.BuildDrawList();
+        Ink ink;
+        for (const DrawCommand& c : list.commands) {
+            const TextBitmap* bitmap = ui.Text().Pixels(c.texture);
+            if (bitmap == nullptr) {
+                continue;
+            }
+            for (uint32_t i = c.firstIndex; i < c.firstIndex + c.indexCount; i += 6) {
+                const UiVertex& a = list.vertices[list.indices[i]];
+                const UiVertex& b = list.vertices[list.indices[i + 2]];
+                ink.inside = ink.inside && a.x >= box.x - 0.01f && a.y >= box.y - 0.01f &&
+                             b.x <= box.x + box.width + 0.01f && b.y <= box.y + box.height + 0.01f;
+                const int u0 = static_cast<int>(a.u * bitmap->width);
+                const int u1 = static_cast<int>(b.u * bitmap->width);
+                const int v0 = static_cast<int>(a.v * bitmap->height);
+                const int v1 = static_cast<int>(b.v * bitmap->height);
+                for (int y = v0; y < v1; ++y) {
+                    for (int x = u0; x < u1; ++x) {
+                        ink.pixels += Alpha(*bitmap, x, y) > 0.5f;
+                    }
+                }
+            }
+        }
+        return ink;
+    }
+};
+
+TEST_F(LabelTextTest, EveryScriptLeavesInkInsideItsBox) {
+    struct Case {
+        const char* name;
+        std::string text;
+        bool ink;
+    };
+    std::string tenThousand;
+    for (int i = 0; i < 10000; ++i) {
+        tenThousand += i % 7 == 6 ? ' ' : static_cast<char>('a' + i % 26);
+    }
+    const Case cases[] = {
+        {"Latin", "Zoë Räcer", true},
+        {"Cyrillic", "Гонщик", true},
+        {"Greek", "Οδηγός", true},
+        {"Arabic", "\xd8\xb3\xd8\xa7\xd8\xa6\xd9\x82", true},
+        {"Hebrew", "\xd7\xa0\xd7\x94\xd7\x92", true},
+        {"Arabic and digits", "\xd9\x84\xd8\xa7\xd8\xb9\xd8\xa8 42", true},
+        {"Devanagari", "\xe0\xa4\x9a\xe0\xa4\xbe\xe0\xa4\xb2\xe0\xa4\x95", true},
+        {"CJK", "\xe8\xbd\xa6\xe6\x89\x8b", true},
+        {"emoji with a skin tone", "\xf0\x9f\x91\x8d\xf0\x9f\x8f\xbd", true},
+        {"family", "\xf0\x9f\x91\xa8\xe2\x80\x8d\xf0\x9f\x91\xa9\xe2\x80\x8d\xf0\x9f\x91\xa7",
+         true},
+        {"combining accents", "Zoe\xcc\x88 A\xcc\x8a", true},
+        {"empty", "", false},
+        {"10,000 characters", tenThousand, true},
+        {"markup, typed", "<size=99>big</size>", true},
+    };
+    GameObject& canvas = MakeCanvas();
+    const Rect box{340, 900, 400, 120};
+    GameObject& object =
+        MakeElement(canvas, RectDef::At({0, 0}, {box.width, box.height}, {box.x, box.y}));
+    Label& label = object.AddComponent<Label>(LabelDef{.fontSize = 56, .style = FontStyle::Bold});
+    for (const Case& c : cases) {
+        label.SetPlainText(c.text);
+        Step();
+        Ink ink = Measure(box);
+        EXPECT_EQ(ink.pixels > 30, c.ink) << c.name << ": " << ink.pixels << " pixels";
+        EXPECT_TRUE(ink.inside) << c.name;
+    }
+    // Typed markup is drawn as typed: one run at the label's size.
+    label.SetPlainText("<size=9>x");
+    Step();
+    ui.BuildDrawList();
+    ASSERT_EQ(label.LastLayout().runs.size(), 1u);
+    EXPECT_EQ(label.LastLayout().runs[0].text, "<size=9>x");
+    EXPECT_EQ(label.LastLayout().runs[0].size, 56);
+    // While authored text reads it.
+    label.SetMarkup(true);
+    label.SetText("<size=30>LVL </size>7");
+    ui.BuildDrawList();
+    ASSERT_EQ(label.LastLayout().runs.size(), 2u);
+    EXPECT_EQ(label.LastLayout().runs[0].size, 30);
+}
+
+TEST_F(LabelTextTest, ASteadyFrameDrawsNoNewTextAndNewNumbersNoneOnceTheirDigitsAre) {
+    GameObject& canvas = MakeCanvas();
+    std::vector<Label*> labels;
+    for (int i = 0; i < 20; ++i) {
+        GameObject& o = MakeElement(canvas, RectDef::At({0, 0}, {300, 60}, {0, 70.0f * i}));
+        labels.push_back(
+            &o.AddComponent<Label>(LabelDef{.text = "<size=24>LVL </size>" + std::to_string(i),
+                                            .shadowColor = Color::Hex(0x000000, 0.5f)}));
+    }
+    GameObject& o = MakeElement(canvas, RectDef::At({1, 0}, {300, 100}));
+    Label& timer = o.AddComponent<Label>(
+        LabelDef{.text = "0:59", .outlineColor = Color::Black(), .outlineWidth = 3});
+    Step();
+    ui.BuildDrawList();
+    const uint64_t first = ui.Text().Stats().rasterizations;
+    // "LVL " whole; each digit as a shadow and as a fill; the timer's characters as outlines,
+    // and its ':' as a fill (its digits' fills are the levels' own).
+    EXPECT_EQ(first, 1u + 20u + 4u + 1u);
+    Step();
+    ui.BuildDrawList();
+    EXPECT_EQ(ui.Text().Stats().rasterizations, first) << "a steady frame";
+    labels[3]->SetText("<size=24>LVL </size>99");
+    labels[4]->SetText("<size=24>LVL </size>-7.5%");
+    Step();
+    ui.BuildDrawList();
+    EXPECT_EQ(ui.Text().Stats().rasterizations, first + 6) << "only '-', '.' and '%' are new";
+    ASSERT_EQ(labels[3]->LastLayout().runs.size(), 3u);
+    EXPECT_EQ(labels[3]->LastLayout().runs[1].text, "9");
+    EXPECT_NEAR(labels[3]->LastLayout().runs[2].pen.x - labels[3]->LastLayout().runs[1].pen.x,
+                ui.Text().Measure("9", 40, FontStyle::Regular).width, 1e-3f);
+    timer.SetText("1:00");
+    Step();
+    ui.BuildDrawList();
+    EXPECT_EQ(ui.Text().Stats().rasterizations, first + 7) << "the outline of '1' is new";
+    // The timer, drawn last: the outlines of "1:00", then the fills (the two '0's, next to each
+    // other, share one command).
+    const DrawList& list = ui.BuildDrawList();
+    std::vector<bool> dark;
+    for (const DrawCommand& c : list.commands) {
+        if (const TextBitmap* b = ui.Text().Pixels(c.texture)) {
+            int black = 0;
+            for (size_t i = 0; i < b->rgba.size(); i += 4) {
+                black += b->rgba[i + 3] > 200 && b->rgba[i] < 60;
+            }
+            dark.push_back(black > 0);
+        }
+    }
+    ASSERT_GE(dark.size(), 6u);
+    EXPECT_EQ(std::vector<bool>(dark.end() - 6, dark.end()),
+              (std::vector<bool>{true, true, true, false, false, false}));
+}
+
+TEST_F(LabelTextTest, TheBudgetEvictsWhatAFrameDidNotUseAndKeepsWhatItDid) {
+    GameObject& canvas = MakeCanvas();
+    GameObject& a = MakeElement(canvas, RectDef::At({0, 0}, {400, 80}));
+    GameObject& b = MakeElement(canvas, RectDef::At({0, 0}, {400, 80}, {0, 100}));
+    Label& la = a.AddComponent<Label>(LabelDef{.text = "first"});
+    b.AddComponent<Label>(LabelDef{.text = "second"});
+    Step();
+    ui.BuildDrawList();
+    ASSERT_EQ(ui.Text().Stats().entries, 2u);
+    ui.Text().SetBudget(1);  // less than any image: every frame runs over it
+    ui.BuildDrawList();
+    EXPECT_EQ(ui.Text().Stats().entries, 2u) << "both drawn this frame: kept";
+    EXPECT_EQ(ui.Text().Stats().evictions, 0u);
+    la.SetText("third");
+    ui.BuildDrawList();
+    EXPECT_EQ(ui.Text().Stats().entries, 2u) << "\"first\" went at the end of the frame";
+    EXPECT_EQ(ui.Text().Stats().evictions, 1u);
+    const uint64_t drawn = ui.Text().Stats().rasterizations;
+    ui.BuildDrawList();
+    EXPECT_EQ(ui.Text().Stats().rasterizations, drawn) << "what is in use is not drawn again";
+}
+
+TEST_F(LabelTextTest, ALabelThatZoomsALittleKeepsItsImages) {
+    GameObject& canvas = MakeCanvas();
+    GameObject& o = MakeElement(canvas, RectDef::At({0.5f, 0.5f}, {400, 100}));
+    o.AddComponent<Label>(LabelDef{.text = "Racer"});
+    Step();
+    ui.BuildDrawList();
+    const uint64_t drawn = ui.Text().Stats().rasterizations;
+    for (float s : {1.03f, 1.08f, 0.95f, 0.9f}) {
+        o.GetTransform().SetLocalScale({s, s, 1});
+        Step();
+        ui.BuildDrawList();
+    }
+    EXPECT_EQ(ui.Text().Stats().rasterizations, drawn);
+    o.GetTransform().SetLocalScale({1.5f, 1.5f, 1});
+    Step();
+    ui.BuildDrawList();
+    EXPECT_EQ(ui.Text().Stats().rasterizations, drawn + 1) << "drawn again for a larger size";
+}
+
+TEST(TextUtf8Test, UnreadableCodePointsBecomeReplacementCharacters) {
     const std::string s = "a\xff\xc3";  // a stray byte and a cut-off sequence
     size_t i = 0;
     EXPECT_EQ(NextCodePoint(s, i), U'a');
@@ -66,13 +390,10 @@ TEST_F(TextTest, UnreadableCodePointsBecomeReplacementCharacters) {
     EXPECT_EQ(i, s.size());
     EXPECT_EQ(CodePointCount("\xc3\xa9t\xc3\xa9"), 3u);
     EXPECT_EQ(FirstCodePoints("\xc3\xa9t\xc3\xa9", 2), "\xc3\xa9t");
-}
-
-TEST_F(TextTest, AMissingFontFileFailsFast) {
-    Fonts missing;
-    missing.SetPaths({.regular = "/nonexistent/font.ttf"});
-    EXPECT_DEATH(missing.Metrics(FontStyle::Regular, 10),
-                 "cannot open font file /nonexistent/font.ttf");
+    // Clusters: a letter with its accent, an emoji with its modifier.
+    EXPECT_EQ(ClusterBoundaries("e\xcc\x81x"), (std::vector<size_t>{0, 3, 4}));
+    EXPECT_EQ(ClusterBoundaries("\xf0\x9f\x91\x8d\xf0\x9f\x8f\xbd!"),
+              (std::vector<size_t>{0, 8, 9}));
 }
 
 class PopupTest : public testing::UiTest {};
