@@ -29,6 +29,8 @@ fuzz_run() {
     log "fuzzing $target for ${seconds} s (corpus: build/fuzz/corpus/$target)"
     # -timeout: one input may take 10 s at most (a runaway loop); -rss_limit_mb and
     # -malloc_limit_mb: memory that grows without bound is a find, not a swapping machine.
+    # fuzz/lsan.supp: leaks in system libraries (fontconfig's caches) are not our finds.
+    LSAN_OPTIONS="suppressions=$ROOT/fuzz/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}" \
     "$ROOT/build/fuzz/fuzz/fuzz_$target" "$corpus" \
         -dict="$ROOT/fuzz/$target.dict" -max_len="$max_len" -max_total_time="$seconds" \
         -timeout=10 -rss_limit_mb=2048 -malloc_limit_mb=1024 -print_final_stats=1 \
