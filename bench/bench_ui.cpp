@@ -1,9 +1,11 @@
 // UI toolkit: the per-frame cost of laying out a match's screen and filling its draw list,
-// and of its frame step (layout and hit testing of two fingers).
+// and of its frame step (layout and hit testing of two fingers); the text service's work in a
+// steady frame (none: no run is drawn again) and in a frame where ten numbers change.
 
 #include <benchmark/benchmark.h>
 
 #include <string>
+#include <vector>
 
 #include "platform/input/input.h"
 #include "platform/ui/ui.h"
@@ -22,7 +24,8 @@ GameObject& Element(Engine& e, GameObject& parent, const RectDef& rect) {
 // A match's screen: leaderboard (five lines), dash button with its ring, joystick, minimap,
 // and `plates` nameplates over cars spread in front of the camera, each with a level, a
 // name, a flag and an experience bar.
-void BuildMatchScreen(Engine& e, int plates) {
+std::vector<Label*> BuildMatchScreen(Engine& e, int plates) {
+    std::vector<Label*> numbers;
     GameObject& hud = e.CreateObject("Hud");
     hud.AddComponent<Canvas>();
     GameObject& board = Element(e, hud, RectDef::At({0, 0}, {420, 360}, {30, 40}));
@@ -57,16 +60,25 @@ void BuildMatchScreen(Engine& e, int plates) {
             .AddComponent<Image>(ImageDef{.color = Color::Hex(0x0d1420, 0.6f), .cornerRadius = 26});
         Element(e, plate, RectDef::At({0, 0}, {78, 52}, {18, 14}))
             .AddComponent<Image>(ImageDef{.cornerRadius = 8});
-        Element(e, plate, RectDef::Insets(110, 8, 120, 50))
+        Element(e, plate, RectDef::Insets(110, 8, 200, 50))
             .AddComponent<Label>(LabelDef{.text = "Racer " + std::to_string(i), .fontSize = 40});
-        Element(e, plate, RectDef::Insets(240, 8, 18, 50))
-            .AddComponent<Label>(LabelDef{.text = "<size=24>LVL </size>7", .fontSize = 40});
+        numbers.push_back(
+            &Element(e, plate, RectDef::Insets(180, 8, 18, 50))
+                 .AddComponent<Label>(LabelDef{
+                     .text = "<size=24>LVL </size>7", .fontSize = 40, .style = FontStyle::Bold}));
         GameObject& track = Element(e, plate, RectDef::Insets(18, 84, 18, 16));
         track.AddComponent<Image>(ImageDef{.cornerRadius = kFullyRound});
         Element(e, track, RectDef::Stretch())
             .AddComponent<Image>(ImageDef{
                 .cornerRadius = kFullyRound, .fill = FillMethod::Horizontal, .fillAmount = 0.4f});
     }
+    numbers.push_back(&Element(e, hud, RectDef::At({0.5f, 0}, {300, 110}, {0, 40}))
+                           .AddComponent<Label>(LabelDef{.text = "1:00",
+                                                         .fontSize = 64,
+                                                         .style = FontStyle::Bold,
+                                                         .outlineColor = Color::Black(),
+                                                         .outlineWidth = 4}));
+    return numbers;
 }
 
 Mat4 Camera() {
@@ -110,5 +122,52 @@ void BM_FrameWithTwoFingers(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_FrameWithTwoFingers)->Unit(benchmark::kMicrosecond);
+
+// A steady frame of 50 nameplates, the leaderboard and a timer: layout and draw list, with
+// every run found in the text cache. `rasterizations` counts runs drawn per frame (0).
+void BM_TextSteadyFrame(benchmark::State& state) {
+    Engine engine;
+    engine.RequireSystem<input::Input>().SetScreen({1080, 1920}, 3);
+    UiSystem& ui = engine.RequireSystem<UiSystem>();
+    ui.SetViewProjection(Camera());
+    BuildMatchScreen(engine, 50);
+    engine.Step(1.0 / 60);
+    ui.BuildDrawList();
+    const uint64_t before = ui.Text().Stats().rasterizations;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(ui.BuildDrawList().vertices.size());
+    }
+    state.counters["rasterizations"] =
+        benchmark::Counter(static_cast<double>(ui.Text().Stats().rasterizations - before),
+                           benchmark::Counter::kAvgIterations);
+    state.counters["images"] = static_cast<double>(ui.Text().Stats().entries);
+}
+BENCHMARK(BM_TextSteadyFrame)->Unit(benchmark::kMicrosecond);
+
+// The same screen where ten numbers (nine levels and the outlined timer) change to ones never
+// shown before: their layout on top of the frame (numbers are drawn from cached images of
+// their characters, so `rasterizations` stays near 0).
+void BM_TextTenNumbersChange(benchmark::State& state) {
+    Engine engine;
+    engine.RequireSystem<input::Input>().SetScreen({1080, 1920}, 3);
+    UiSystem& ui = engine.RequireSystem<UiSystem>();
+    ui.SetViewProjection(Camera());
+    std::vector<Label*> numbers = BuildMatchScreen(engine, 50);
+    engine.Step(1.0 / 60);
+    ui.BuildDrawList();
+    const uint64_t before = ui.Text().Stats().rasterizations;
+    int value = 100;
+    for (auto _ : state) {
+        for (size_t i = 0; i < 9; ++i) {
+            numbers[i * 5]->SetText("<size=24>LVL </size>" + std::to_string(value++));
+        }
+        numbers.back()->SetText(std::to_string(value / 60) + ":" + std::to_string(value % 60));
+        benchmark::DoNotOptimize(ui.BuildDrawList().vertices.size());
+    }
+    state.counters["rasterizations"] =
+        benchmark::Counter(static_cast<double>(ui.Text().Stats().rasterizations - before),
+                           benchmark::Counter::kAvgIterations);
+}
+BENCHMARK(BM_TextTenNumbersChange)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -4,12 +4,13 @@
 
 const fs = require('node:fs');
 const path = require('node:path');
-const zlib = require('node:zlib');
 const { spawn } = require('node:child_process');
 const { chromium } = require('playwright-core');
 
 const ROOT = path.resolve(__dirname, '..');
 const SITE = process.env.ARENA_WEB_SITE || path.join(ROOT, 'build', 'web', 'site');
+// The build's account of the site: version, served names, raw/gzip/brotli sizes.
+const SITE_REPORT = process.env.ARENA_WEB_SITE_REPORT || path.join(SITE, '..', 'site.json');
 const OUT = process.env.ARENA_E2E_OUT || path.join(ROOT, 'build', 'e2e');
 const CHROMIUM = process.env.ARENA_CHROMIUM || '/usr/bin/chromium';
 
@@ -26,20 +27,35 @@ const LIMITS = {
     server: 30000,        // the static server's start
 };
 
+function siteReport() {
+    return JSON.parse(fs.readFileSync(SITE_REPORT, 'utf8'));
+}
+
 function requireSite() {
-    for (const file of ['index.html', 'shell.js', 'game.js', 'game.wasm']) {
-        if (!fs.existsSync(path.join(SITE, file))) {
-            throw new Error(`${path.join(SITE, file)} is missing: build the web preset first ` +
-                '(emcmake cmake --preset web && cmake --build --preset web)');
+    const missing = () => new Error(`${SITE} is incomplete: build the web preset first ` +
+        '(emcmake cmake --preset web && cmake --build --preset web)');
+    if (!fs.existsSync(path.join(SITE, 'index.html')) || !fs.existsSync(SITE_REPORT)) {
+        throw missing();
+    }
+    const { files } = siteReport();
+    for (const file of ['shell.js', 'game.js', 'game.wasm']) {
+        if (!files[file] || !fs.existsSync(path.join(SITE, files[file]))) {
+            throw missing();
         }
     }
 }
 
-// Serves the site with Python's static server on a free loopback port (the server picks it).
-function startServer() {
+// The name a file of the page is served under (hashed by the build).
+function served(name) {
+    return siteReport().files[name] || name;
+}
+
+// Serves a site folder (the build's by default) with the project's server
+// (scripts/serve_site.py) on a free loopback port (the server picks it).
+function startServer(site = SITE) {
     return new Promise((resolve, reject) => {
-        const server = spawn('python3', ['-u', '-m', 'http.server', '0', '--bind', '127.0.0.1',
-            '--directory', SITE], { stdio: ['ignore', 'pipe', 'pipe'] });
+        const server = spawn('python3', ['-u', path.join(ROOT, 'scripts', 'serve_site.py'),
+            '--port', '0', '--quiet', site], { stdio: ['ignore', 'pipe', 'pipe'] });
         // Never outlive the tests, even when they crash.
         process.on('exit', () => server.kill());
         let output = '';
@@ -54,11 +70,14 @@ function startServer() {
                 clearTimeout(timer);
                 resolve({
                     url: `http://127.0.0.1:${match[1]}/`,
+                    port: Number(match[1]),
                     stop: () => server.kill(),
                 });
             }
         });
-        server.stderr.on('data', () => {});  // one line per request
+        server.stderr.on('data', (chunk) => {
+            output += chunk;
+        });
         server.on('error', (error) => {
             clearTimeout(timer);
             reject(error);
@@ -147,18 +166,21 @@ async function touchDrag(page, cdp, from, to, { steps = 8, holdFrames = 30 } = {
     await cdp.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
 }
 
-// Sizes of the bundle's files, raw and gzip-compressed (level 9, as a server would send them).
+// Sizes of every file of the site, raw and as stored precompressed (gzip, brotli), by the
+// name in the page; and their total.
 function bundleSizes() {
+    const report = siteReport();
     const sizes = {};
-    for (const file of ['game.wasm', 'game.js', 'game.data', 'shell.js', 'index.html', 'style.css']) {
-        const full = path.join(SITE, file);
-        if (!fs.existsSync(full)) {
-            continue;
+    const total = { raw: 0, gzip: 0, brotli: 0 };
+    for (const [name, file] of Object.entries(report.files)) {
+        const size = { raw: 0, gzip: 0, brotli: 0 };
+        for (const [kind, suffix] of [['raw', ''], ['gzip', '.gz'], ['brotli', '.br']]) {
+            size[kind] = fs.statSync(path.join(SITE, file + suffix)).size;
+            total[kind] += size[kind];
         }
-        const bytes = fs.readFileSync(full);
-        sizes[file] = { raw: bytes.length, gzip: zlib.gzipSync(bytes, { level: 9 }).length };
+        sizes[name] = size;
     }
-    return sizes;
+    return { files: sizes, total };
 }
 
 function outputPath(name) {
@@ -167,6 +189,6 @@ function outputPath(name) {
 }
 
 module.exports = {
-    PHONE, LIMITS, SITE, requireSite, startServer, launchBrowser, openPhonePage, waitForFrames,
+    PHONE, LIMITS, SITE, ROOT, requireSite, siteReport, served, startServer, launchBrowser, openPhonePage, waitForFrames,
     waitMoreFrames, waitForHook, waitBrowserFrames, hook, distance, touchDrag, bundleSizes, outputPath,
 };

@@ -33,8 +33,10 @@ after(async () => {
     }
 });
 
+// Tests that check the drawing buffer's exact size turn the frame-time governor off: this
+// machine's software GPU draws the phone's screen slowly enough for it to step in.
 test('the page loads and draws a first frame that is not blank', async () => {
-    const { context, page, errors } = await h.openPhonePage(browser, server.url);
+    const { context, page, errors } = await h.openPhonePage(browser, server.url + '?governor=0');
     try {
         await h.waitForFrames(page, 10);
         const state = await h.hook(page);
@@ -105,7 +107,7 @@ test('the page serves a manifest with icons and a viewport without zoom', async 
             assert.equal(response.status(), 200, icon.src);
             assert.equal(response.headers()['content-type'], icon.type, icon.src);
         }
-        const wasm = await page.request.get(server.url + 'game.wasm');
+        const wasm = await page.request.get(server.url + h.served('game.wasm'));
         assert.equal(wasm.headers()['content-type'], 'application/wasm');
         const touchAction = await page.$eval('#canvas', (el) => getComputedStyle(el).touchAction);
         assert.equal(touchAction, 'none');
@@ -274,7 +276,7 @@ test('the name field is edited through a real HTML input', async () => {
 });
 
 test('screenshots of the running game in portrait and landscape are saved under build/e2e', async () => {
-    const { context, page, errors } = await h.openPhonePage(browser, server.url + '?start=0');
+    const { context, page, errors } = await h.openPhonePage(browser, server.url + '?start=0&governor=0');
     try {
         await h.waitForFrames(page, 30);
         const portrait = h.outputPath('phone-portrait.png');
@@ -328,19 +330,13 @@ async function measureFrames(query, seconds) {
 }
 
 test('frame time of a match and of a match with 2,000 gears', async () => {
-    figures.frameDefault = await measureFrames('?start=0', 3);
-    figures.frame2000Gears = await measureFrames('?start=0&gears=2000', 3);
+    // At the full pixel ratio, comparable from build to build (the governor would step down).
+    figures.frameDefault = await measureFrames('?start=0&governor=0', 3);
+    figures.frame2000Gears = await measureFrames('?start=0&gears=2000&governor=0', 3);
 });
 
 test('bundle sizes', () => {
-    const sizes = h.bundleSizes();
-    const total = { raw: 0, gzip: 0 };
-    for (const file of ['game.wasm', 'game.js', 'game.data']) {
-        if (sizes[file]) {
-            total.raw += sizes[file].raw;
-            total.gzip += sizes[file].gzip;
-        }
-    }
-    figures.bundle = { ...sizes, total };
-    assert.ok(total.gzip < 2 * 1024 * 1024, `bundle ${total.gzip} bytes gzip`);
+    figures.bundle = h.bundleSizes();
+    const { total } = figures.bundle;
+    assert.ok(total.gzip < 2 * 1024 * 1024, `site ${total.gzip} bytes gzip`);
 });

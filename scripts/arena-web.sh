@@ -3,18 +3,22 @@
 
 WEB_SITE="$ROOT/build/web/site"
 
-# Builds the web preset (emscripten) into build/web; the page lands in build/web/site.
+# Builds the web preset (emscripten) into build/web: the deployable site lands in
+# build/web/site (its report in build/web/site.json), the headless runner for node in
+# build/web/apps/sim/arena_sim.js.
 web_build() {
-    install_packages emscripten python3 nlohmann-json3-dev libstb-dev fonts-dejavu-core
+    install_packages emscripten python3 brotli nlohmann-json3-dev libstb-dev fonts-dejavu-core
     # Debian's emscripten runs its JavaScript tools with node and finds their modules here.
     export NODE_PATH="${NODE_PATH:-/usr/share/nodejs}"
     log "web build (emscripten) in build/web"
     emcmake cmake --preset web >/dev/null
-    cmake --build --preset web -j "$JOBS" --target arena_web
+    cmake --build --preset web -j "$JOBS" --target arena_web_site arena_sim arena_math_fingerprint
 }
 
-# ./arena serve [--host H] [--port P]: builds the browser version and serves it with Python's
-# static server (it sends .wasm as application/wasm). Loopback unless --host says otherwise.
+# ./arena serve [--host H] [--port P]: builds the browser version and serves the site folder as
+# a CDN would (scripts/serve_site.py: precompressed files by Accept-Encoding, their types, long
+# cache for hashed names, no-cache for index.html and the service worker). Loopback unless
+# --host says otherwise.
 cmd_serve() {
     local host=127.0.0.1 port=8080
     while [ $# -gt 0 ]; do
@@ -24,22 +28,25 @@ cmd_serve() {
             --port) [ $# -ge 2 ] || die "serve: --port needs a value"; port="$2"; shift 2 ;;
             --port=*) port="${1#--port=}"; shift ;;
             -h|--help) echo "usage: ./arena serve [--host H] [--port P]   (default 127.0.0.1:8080)"; return 0 ;;
-            *) die "serve: unknown option '$1' (try --host H, --port P)" ;;
+            *) die "serve: unknown option '$(shown "$1")' (try --host H, --port P)" ;;
         esac
     done
     [[ "$port" =~ ^[0-9]+$ ]] && [ "$port" -ge 1 ] && [ "$port" -le 65535 ] ||
-        die "serve: --port must be a number from 1 to 65535, not '$port'"
+        die "serve: --port must be a number from 1 to 65535, not '$(shown "$port")'"
     [ -n "$host" ] || die "serve: --host must not be empty"
     web_build
     log "serving $WEB_SITE on http://$host:$port/ (Ctrl-C to stop)"
-    exec python3 -m http.server "$port" --bind "$host" --directory "$WEB_SITE"
+    exec python3 "$ROOT/scripts/serve_site.py" --host "$host" --port "$port" "$WEB_SITE"
 }
 
 # The browser tests: headless Debian chromium driven by playwright-core (which never downloads
-# a browser of its own), over a fresh web build.
+# a browser of its own), over a fresh web build; and the same matches run by the native and
+# the browser build's headless runner (e2e/determinism.test.js), which must end alike.
 run_e2e() {
     install_packages chromium
     web_build
+    log "native headless runner (dev) for the cross-build comparison"
+    build_preset dev --target arena_sim arena_math_fingerprint
     if [ ! -d "$ROOT/e2e/node_modules/playwright-core" ] ||
        [ "$ROOT/e2e/package-lock.json" -nt "$ROOT/e2e/node_modules/.package-lock.json" ]; then
         log "installing the browser tests' node packages"

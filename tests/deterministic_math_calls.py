@@ -18,6 +18,17 @@ CALL = re.compile(r'(?<![\w.>])(?:std::|::)?(?:%s)[fl]?\s*\(' % '|'.join(NAMES))
 RAW_STRING = re.compile(r'R"([^(\s]*)\((.*?)\)\1"', re.S)
 COMMENT = re.compile(r'//[^\n]*|/\*.*?\*/', re.S)
 ALLOWED = {'src/platform/core/math.cpp', 'src/platform/core/math.h'}
+# A name after a type is a declaration (`EventLog log(out);`), not a call; after these words it
+# is still a call.
+TYPE_BEFORE = re.compile(r'(\w+)[\s&*]+$')
+CALL_WORDS = {'return', 'else', 'case', 'throw', 'co_return', 'do'}
+
+
+def calls(line):
+    for match in CALL.finditer(line):
+        before = TYPE_BEFORE.search(line[:match.start()])
+        if before is None or before.group(1) in CALL_WORDS:
+            yield match
 
 
 def code_lines(text):
@@ -37,7 +48,7 @@ def main(root):
             text = path.read_text(encoding='utf-8')
             original = text.split('\n')
             for number, line in enumerate(code_lines(text), 1):
-                if CALL.search(line):
+                if any(calls(line)):
                     found.append(f'  {name}:{number}: {original[number - 1].strip()}')
     if found:
         print('C library maths in game or engine code; call arena::Sin, Cos, Tan, Asin, Acos, '

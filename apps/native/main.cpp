@@ -2,13 +2,14 @@
 // menu (the mouse acts as a finger: Play starts a match, the stick steers; Space dashes).
 //
 //   arena_native [--frames N] [--screenshot FILE] [--start SECONDS] [--autopilot] [--ai N]
-//                [--settings FILE] [--seed N] [--size WxH] [--msaa N] [--measure]
+//                [--settings FILE] [--seed N] [--size WxH] [--msaa N] [--measure] [--names]
 //
 // --frames N renders N frames of 1/60 s each and exits; --screenshot FILE saves the last one
 // as a PNG; --start fires StartGame once the game clock reaches SECONDS; --autopilot lets the
 // player's car head for gears and dash by itself; --ai N sets the first wave of computer cars
 // in place of the setting; --measure prints the wall-clock frame times
-// (GPU work included) at exit.
+// (GPU work included) at exit; --names lays nameplate-like labels in many scripts over the
+// scene.
 
 #include <GLES3/gl3.h>
 #include <GLFW/glfw3.h>
@@ -24,6 +25,7 @@
 
 #include "content/autopilot.h"
 #include "content/scenes.h"
+#include "content/text_sample.h"
 #include "game/flow/app_scope.h"
 #include "game/flow/game_scene_manager.h"
 #include "game/flow/game_state.h"
@@ -60,6 +62,7 @@ struct Options {
     int width = 540;
     int height = 960;
     bool measure = false;
+    bool names = false;
     int samples = 4;
 };
 
@@ -67,7 +70,7 @@ void Usage() {
     std::fprintf(stderr,
                  "usage: arena_native [--frames N] [--screenshot FILE] [--start SECONDS] "
                  "[--autopilot] [--ai N] [--settings FILE] [--seed N] [--size WxH] [--msaa N] "
-                 "[--measure]\n");
+                 "[--measure] [--names]\n");
 }
 
 bool ParseInt(const char* text, int lo, int hi, int& out) {
@@ -88,6 +91,10 @@ bool Parse(int argc, char** argv, Options& o) {
             std::fprintf(stderr, "arena_native: %s %s\n", a.c_str(), what);
             return false;
         };
+        if (a == "--names") {
+            o.names = true;
+            continue;
+        }
         if (a == "--measure") {
             o.measure = true;
             continue;
@@ -243,6 +250,13 @@ int main(int argc, char** argv) {
                     player->GetGameObject().AddComponent<arena::content::GearSeeker>();
                 }
             });
+        arena::rx::Subscription names;
+        if (options.names) {
+            names = engine.ObserveSceneLoaded() |
+                    arena::rx::Subscribe([&engine](const arena::SceneLoaded&) {
+                        arena::content::AddTextSample(engine);
+                    });
+        }
         engine.LoadScene(gs::GameManagement::GameSceneManager::MenuScene);
         bool started = false;
 

@@ -1,6 +1,8 @@
 #include "event_log.h"
 
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 
 namespace arena::sim {
 
@@ -37,8 +39,16 @@ void EventLog::WriteUntimed(std::string_view type, const nlohmann::ordered_json&
 }
 
 void EventLog::Emit(nlohmann::ordered_json record) {
+    if (failed_) {
+        return;
+    }
+    errno = 0;
     out_ << record.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace) << '\n';
     out_.flush();
+    if (!out_) {
+        failed_ = true;
+        writeError_ = errno != 0 ? std::strerror(errno) : "the stream refused the record";
+    }
 }
 
 }  // namespace arena::sim

@@ -6,6 +6,7 @@
 
 #include <nlohmann/json.hpp>
 #include <ostream>
+#include <string>
 #include <string_view>
 
 #include "platform/core/engine.h"
@@ -22,10 +23,17 @@ public:
     // A record without a place in time (the run's header).
     void WriteUntimed(std::string_view type, const nlohmann::ordered_json& fields = {});
 
+    // True once a record could not be written (a full disk, a closed pipe); later records are
+    // dropped. The reason, as the system gave it, is in WriteError().
+    bool Failed() const { return failed_; }
+    const std::string& WriteError() const { return writeError_; }
+
 private:
     void Emit(nlohmann::ordered_json record);
 
     std::ostream& out_;
+    bool failed_ = false;
+    std::string writeError_;
 };
 
 }  // namespace arena::sim

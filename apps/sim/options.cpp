@@ -9,10 +9,13 @@
 #include <sstream>
 #include <string_view>
 
+#include "game/tuning/printable.h"
+
 namespace arena::sim {
 namespace {
 
 using GameAssets::Scripts::GameManagement::ParseTrigger;
+using GameAssets::Scripts::GameSettingsNamespace::Printable;
 
 constexpr double kLongestRun = 24 * 60 * 60;
 
@@ -58,20 +61,20 @@ std::string ParseFireList(std::string_view list, std::vector<ScheduledTrigger>& 
             start, comma == std::string_view::npos ? std::string_view::npos : comma - start);
         size_t at = item.find('@');
         if (at == std::string_view::npos) {
-            return "--fire: '" + std::string(item) + "' is not TRIGGER@SECONDS";
+            return "--fire: '" + Printable(item) + "' is not TRIGGER@SECONDS";
         }
         std::string_view name = item.substr(0, at);
         auto trigger = ParseTrigger(name);
         if (!trigger) {
-            return "--fire: unknown trigger '" + std::string(name) +
+            return "--fire: unknown trigger '" + Printable(name) +
                    "' (one of StartGame, FinishGame, Respawn, ToMainMenu)";
         }
         double time = 0;
         if (!ParseSeconds(item.substr(at + 1), time) || time < 0) {
-            return "--fire: '" + std::string(item) +
+            return "--fire: '" + Printable(item) +
                    "': the time must be a number of seconds of 0 or more";
         }
-        out.push_back({*trigger, time, std::string(item)});
+        out.push_back({*trigger, time, Printable(item)});
         if (comma == std::string_view::npos) {
             break;
         }
@@ -103,7 +106,8 @@ std::string Usage() {
            "  --matches N       play N matches (Respawn after each end screen) and end the run\n"
            "                    with the last; one \"match\" summary record each\n"
            "  --help            this text\n"
-           "Exit status: 0 done; 1 a trigger was refused by the game; 2 bad options or settings.\n";
+           "Exit status: 0 done; 1 a trigger was refused by the game; 2 bad options or settings;\n"
+           "3 the events could not be written (a full disk, a closed pipe).\n";
 }
 
 ParsedOptions ParseOptions(int argc, const char* const* argv, const std::string& defaultSettings) {
@@ -128,7 +132,7 @@ ParsedOptions ParseOptions(int argc, const char* const* argv, const std::string&
         if (name != "--settings" && name != "--seed" && name != "--seconds" && name != "--fire" &&
             name != "--events" && name != "--name" && name != "--flag" && name != "--bot" &&
             name != "--matches") {
-            parsed.error = "unknown option '" + std::string(arg) + "'";
+            parsed.error = "unknown option '" + Printable(arg) + "'";
             return parsed;
         }
         if (!hasValue) {
@@ -146,15 +150,15 @@ ParsedOptions ParseOptions(int argc, const char* const* argv, const std::string&
             o.settingsPath = value;
         } else if (name == "--seed") {
             if (!ParseSeed(value, o.seed)) {
-                parsed.error = "--seed: expected a whole number of 0 or more, got '" +
-                               std::string(value) + "'";
+                parsed.error =
+                    "--seed: expected a whole number of 0 or more, got '" + Printable(value) + "'";
                 return parsed;
             }
         } else if (name == "--seconds") {
             if (!ParseSeconds(value, o.seconds) || o.seconds <= 0 || o.seconds > kLongestRun) {
                 parsed.error =
                     "--seconds: expected a number of seconds above 0 and at most 86400, got '" +
-                    std::string(value) + "'";
+                    Printable(value) + "'";
                 return parsed;
             }
             secondsGiven = true;

@@ -11,6 +11,9 @@
 //   --quickdeath 1  computer cars start above the player's level and chase it, and the end
 //                   screen follows a death at once (browser tests of the whole flow)
 //   --calm 1        computer cars come in at once and chase only gears (for measures)
+//   --names 1       adds nameplate-like labels in many scripts over the scene (the text service)
+//   --governor 0|1  whether long frames lower the resolution (render/resolution_governor.h);
+//                   on by default
 //   --msaa N        antialiasing on when N is above 1; by default only on screens of less than
 //                   2 pixels per CSS pixel (denser screens hide the steps, and save the fill)
 
@@ -27,6 +30,7 @@
 #include "content/autopilot.h"
 #include "content/game_templates.h"
 #include "content/scenes.h"
+#include "content/text_sample.h"
 #include "game/flow/app_scope.h"
 #include "game/flow/game_scene_manager.h"
 #include "game/flow/game_state.h"
@@ -39,10 +43,10 @@
 #include "platform/input/input.h"
 #include "platform/render/app_loop.h"
 #include "platform/render/renderer.h"
+#include "platform/render/resolution_governor.h"
 #include "platform/rx/operators.h"
 #include "platform/ui/button.h"
 #include "platform/ui/canvas.h"
-#include "platform/ui/font.h"
 #include "platform/ui/input_field.h"
 #include "platform/ui/ui_system.h"
 #include "screens.h"
@@ -66,6 +70,8 @@ struct Options {
     int field = 0;       // 1: add the name field
     int quickDeath = 0;  // 1: a match that ends soon
     int calm = 0;        // 1: a match that lasts
+    int governor = 1;    // 0: always draw at the full (capped) pixel ratio
+    int names = 0;       // 1: add the text sample
 };
 
 bool ParseInt(std::string_view text, int lo, int hi, int& out) {
@@ -99,6 +105,10 @@ Options ParseOptions(int argc, char** argv) {
             ParseInt(value, 0, 1, options.calm);
         } else if (name == "--quickdeath") {
             ParseInt(value, 0, 1, options.quickDeath);
+        } else if (name == "--names") {
+            ParseInt(value, 0, 1, options.names);
+        } else if (name == "--governor") {
+            ParseInt(value, 0, 1, options.governor);
         } else if (name == "--msaa") {
             ParseInt(value, 0, 16, options.msaa);
         }
@@ -131,7 +141,12 @@ struct App {
     arena::Ref<arena::ui::Button> button;
     bool nameField = false;
     arena::rx::Subscription sceneLoads;
+    arena::rx::Subscription matchRunning;
+    arena::render::ResolutionGovernor governor;
+    bool governed = true;
+    bool names = false;
     double lastFrameMs = 0;
+    double lastDrawnMs = 0;
     bool paused = false;
 };
 
@@ -204,7 +219,18 @@ void WatchScene(App& app, const arena::SceneLoaded& loaded) {
     if (app.nameField) {
         AddNameField(app);
     }
+    if (app.names) {
+        arena::content::AddTextSample(engine);
+    }
     WatchButton(app, FindButton(engine, "Play"));
+    // The page keeps the screen on while a match runs (a new menu scene: a new game flow).
+    if (auto* state = CurrentGameState(engine)) {
+        app.matchRunning = state->ObserveStateComplete() |
+                           arena::rx::Subscribe([](const gs::GameManagement::Transition& t) {
+                               arena::web::SetMatchRunning(t.Destination ==
+                                                           gs::GameManagement::States::Ingame);
+                           });
+    }
 }
 
 void Frame(void* arg) {
@@ -212,7 +238,8 @@ void Frame(void* arg) {
     const double start = arena::web::NowMs();
     const double delta = (start - app.lastFrameMs) / 1000.0;
     app.lastFrameMs = start;
-    const arena::web::CanvasSize size = arena::web::SyncCanvas();
+    const float scale = app.governed ? app.governor.Scale() : 1.0f;
+    const arena::web::CanvasSize size = arena::web::SyncCanvas(scale);
     const float ratio =
         static_cast<float>(size.framebufferWidth) / static_cast<float>(size.cssWidth);
     app.input->SetScreen(
@@ -235,6 +262,10 @@ void Frame(void* arg) {
         return;
     }
     auto& figures = app.figures;
+    // The governor judges drawn frames: a fast display calls more often than the game draws.
+    app.governor.FrameDrawn(start - app.lastDrawnMs);
+    app.lastDrawnMs = start;
+    figures.Set(Figure::ResolutionScale, scale);
     if (const auto* car = app.car.Get()) {
         const arena::Vec3 p = car->Position();
         figures.Set(Figure::CarX, p.x);
@@ -289,6 +320,7 @@ void OnVisibility(bool hidden, void* arg) {
     } else {
         // The time away is not game time.
         app.lastFrameMs = arena::web::NowMs();
+        app.lastDrawnMs = app.lastFrameMs;
         emscripten_resume_main_loop();
     }
 }
@@ -356,9 +388,7 @@ int main(int argc, char** argv) {
     app.renderer->InitGpu();
     auto& ui = app.engine->RequireSystem<arena::ui::UiSystem>();
     app.ui = &ui;
-    // The page preloads the fonts at the paths the toolkit reads by default.
-    app.textInput =
-        std::make_unique<arena::web::WebTextInput>(ui.TextEdits(), arena::ui::kDefaultFontPath);
+    app.textInput = std::make_unique<arena::web::WebTextInput>(ui.TextEdits());
     ui.SetTextInputBackend(app.textInput.get());
     app.loop = std::make_unique<arena::render::FrameLoop>(*app.engine, *app.renderer);
     arena::web::ConnectInput(*app.input);
@@ -368,6 +398,8 @@ int main(int argc, char** argv) {
     app.nameField = options.field == 1;
     app.autoDrive = options.autoDrive == 1;
     app.start = options.start;
+    app.governed = options.governor == 1;
+    app.names = options.names == 1;
     arena::content::RegisterScenes(*app.engine, settings);
     app.sceneLoads =
         app.engine->ObserveSceneLoaded() |
@@ -375,6 +407,7 @@ int main(int argc, char** argv) {
     app.engine->LoadScene(gs::GameManagement::GameSceneManager::MenuScene);
 
     app.lastFrameMs = arena::web::NowMs();
+    app.lastDrawnMs = app.lastFrameMs;
     emscripten_set_main_loop_arg(Frame, &app, 0, false);
     return 0;
 }

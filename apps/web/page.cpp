@@ -14,10 +14,10 @@
 // clang-format off
 
 // out[0..3]: drawing buffer width and height, CSS box width and height.
-EM_JS(void, arena_page_sync_canvas, (int* out), {
+EM_JS(void, arena_page_sync_canvas, (int* out, float maxRatio, float scale), {
     var canvas = Module['canvas'];
     var box = canvas.getBoundingClientRect();
-    var ratio = window.devicePixelRatio || 1;
+    var ratio = Math.min(window.devicePixelRatio || 1, maxRatio) * scale;
     var w = Math.max(1, Math.round(box.width * ratio));
     var h = Math.max(1, Math.round(box.height * ratio));
     if (canvas.width != w) canvas.width = w;
@@ -31,6 +31,10 @@ EM_JS(void, arena_page_sync_canvas, (int* out), {
 
 EM_JS(void, arena_page_first_frame, (), {
     if (Module['arenaFirstFrame']) Module['arenaFirstFrame']();
+});
+
+EM_JS(void, arena_page_match_running, (int running), {
+    if (Module['arenaMatchRunning']) Module['arenaMatchRunning'](running != 0);
 });
 
 EM_JS(void, arena_page_fail, (const char* message), {
@@ -54,9 +58,9 @@ EM_JS(void, arena_page_install_test_hook, (const char* names, const double* valu
 
 namespace arena::web {
 
-CanvasSize SyncCanvas() {
+CanvasSize SyncCanvas(float scale) {
     int out[4] = {1, 1, 1, 1};
-    arena_page_sync_canvas(out);
+    arena_page_sync_canvas(out, kMaxPixelRatio, scale);
     return {.framebufferWidth = out[0],
             .framebufferHeight = out[1],
             .cssWidth = out[2],
@@ -89,6 +93,10 @@ void ObserveVisibility(void (*onChange)(bool hidden, void* user), void* user) {
 
 double NowMs() {
     return emscripten_get_now();
+}
+
+void SetMatchRunning(bool running) {
+    arena_page_match_running(running ? 1 : 0);
 }
 
 void NotifyFirstFrame() {

@@ -16,9 +16,17 @@ struct CanvasSize {
     int cssHeight = 1;
 };
 
-// Matches the canvas's drawing buffer to its box on the page times the device pixel ratio. Call
-// once per frame, before drawing.
-CanvasSize SyncCanvas();
+// Device pixel ratios above this draw no sharper on a phone, only slower.
+inline constexpr float kMaxPixelRatio = 2.0f;
+
+// Matches the canvas's drawing buffer to its box on the page times the device pixel ratio (at
+// most kMaxPixelRatio) times `scale` (the frame-time governor's). Call once per frame, before
+// drawing.
+CanvasSize SyncCanvas(float scale = 1.0f);
+
+// Tells the page whether a match runs (it keeps the screen on while one does). The app calls
+// it when a match starts and when it ends (the end screen); repeats are harmless.
+void SetMatchRunning(bool running);
 
 // Calls `onChange(hidden, user)` whenever the page is hidden or shown again.
 void ObserveVisibility(void (*onChange)(bool hidden, void* user), void* user);
@@ -60,6 +68,7 @@ enum class Figure {
     SampleColours,  // distinct colours in a grid sample of the first frame
     SampleLumaMin,  // darkest and brightest sampled luma of the first frame, 0..1
     SampleLumaMax,
+    ResolutionScale,  // the frame-time governor's scale of the pixel ratio, 1 at full
     Count
 };
 
@@ -119,6 +128,8 @@ constexpr std::string_view FigureName(Figure figure) {
             return "sampleLumaMin";
         case Figure::SampleLumaMax:
             return "sampleLumaMax";
+        case Figure::ResolutionScale:
+            return "resolutionScale";
         case Figure::Count:
             break;
     }

@@ -76,16 +76,6 @@ EM_JS(void, arena_text_place, (int id, float x, float y, float w, float h), {
     input.style.height = (h * scale) + 'px';
 });
 
-// The game's font file (preloaded into the runtime's files) as the fields' web font.
-EM_JS(void, arena_text_use_font, (const char* path), {
-    try {
-        var face = new FontFace('ArenaText', FS.readFile(UTF8ToString(path)));
-        face.load().then(function(loaded) { document.fonts.add(loaded); }, function() {});
-    } catch (e) {
-        // No such file, or no font loading here: the page's fallback fonts serve.
-    }
-});
-
 EM_JS(void, arena_text_remove, (int id), {
     var fields = Module['arenaTextFields'] || {};
     var input = fields[id];
@@ -120,12 +110,9 @@ EM_JS(void, arena_text_end, (int id), {
 
 namespace arena::web {
 
-WebTextInput::WebTextInput(ui::TextEditSink& sink, const char* fontPath) : sink_(&sink) {
+WebTextInput::WebTextInput(ui::TextEditSink& sink) : sink_(&sink) {
     ARENA_ASSERT(g_backend == nullptr, "one web text input per page");
     g_backend = this;
-    if (fontPath != nullptr) {
-        arena_text_use_font(fontPath);
-    }
 }
 
 WebTextInput::~WebTextInput() {

@@ -15,9 +15,8 @@ namespace arena::web {
 class WebTextInput final : public ui::TextInputBackend {
 public:
     // Reports to `sink` (the UI system's) for as long as it lives; the fields show their text in
-    // the font file at `fontPath` (a path in the runtime's files; nullptr: the page's fonts).
-    // One per page.
-    WebTextInput(ui::TextEditSink& sink, const char* fontPath);
+    // the page's own fonts, as the labels do. One per page.
+    explicit WebTextInput(ui::TextEditSink& sink);
     ~WebTextInput() override;
     WebTextInput(const WebTextInput&) = delete;
     WebTextInput& operator=(const WebTextInput&) = delete;

@@ -1,38 +1,168 @@
 #include "game/tuning/settings_file.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cmath>
 #include <cstdint>
-#include <fstream>
-#include <limits>
+#include <cstring>
 #include <map>
+#include <optional>
+#include <set>
 #include <sstream>
 #include <variant>
 
 #include <nlohmann/json.hpp>
+
+#include "game/tuning/printable.h"
 
 namespace GameAssets::Scripts::GameSettingsNamespace {
 namespace {
 
 using Json = nlohmann::json;
 
+// Objects and lists nest this deep at most; the real layout needs four levels.
+constexpr int kDeepestNesting = 32;
+// A syntax error quotes the text around it; this much of the quote is shown.
+constexpr std::size_t kShownSyntaxBytes = 160;
+// The place of a structural problem is shown up to this length.
+constexpr std::size_t kShownPathBytes = 160;
+
+// A number for a message: whole numbers in full, others to six significant digits.
+std::string Number(double v) {
+    if (v == std::floor(v) && std::fabs(v) < 1e15) {
+        return std::to_string(static_cast<long long>(v));
+    }
+    std::ostringstream out;
+    out << v;
+    return out.str();
+}
+
 // Builds the document like the library's own reader, but keeps the message of a syntax error
-// instead of raising it.
-class QuietDomReader : public nlohmann::detail::json_sax_dom_parser<Json> {
+// instead of raising it, refuses a key given twice in one object (the library would keep the
+// last one silently) and refuses nesting past kDeepestNesting.
+class CheckedDomReader : public nlohmann::detail::json_sax_dom_parser<Json> {
 public:
-    explicit QuietDomReader(Json& result) : json_sax_dom_parser(result, false) {}
+    using Base = nlohmann::detail::json_sax_dom_parser<Json>;
+    explicit CheckedDomReader(Json& result) : Base(result, false) {}
+
+    bool null() { return Value() && Base::null(); }
+    bool boolean(bool v) { return Value() && Base::boolean(v); }
+    bool number_integer(number_integer_t v) { return Value() && Base::number_integer(v); }
+    bool number_unsigned(number_unsigned_t v) { return Value() && Base::number_unsigned(v); }
+    bool number_float(number_float_t v, const string_t& s) {
+        return Value() && Base::number_float(v, s);
+    }
+    bool string(string_t& v) { return Value() && Base::string(v); }
+    bool binary(binary_t& v) { return Value() && Base::binary(v); }
+
+    bool start_object(std::size_t n) { return Open(true) && Base::start_object(n); }
+    bool start_array(std::size_t n) { return Open(false) && Base::start_array(n); }
+    bool end_object() {
+        frames_.pop_back();
+        return Base::end_object();
+    }
+    bool end_array() {
+        frames_.pop_back();
+        return Base::end_array();
+    }
+    bool key(string_t& k) {
+        Frame& f = frames_.back();
+        if (!f.keys.insert(k).second) {
+            field = Path(frames_.size() - 1);
+            AppendKey(field, k);
+            field = Cut(std::move(field));
+            problem = "duplicate key (the same object names it twice)";
+            return false;
+        }
+        f.key = k;
+        return Base::key(k);
+    }
 
     template <class Exception>
     bool parse_error(std::size_t /*position*/, const std::string& /*lastToken*/,
                      const Exception& ex) {
-        message = ex.what();
+        syntax = ex.what();
         return false;
     }
 
-    std::string message;
+    std::string syntax;   // a syntax error, as the library words it
+    std::string field;    // or the place of a structural problem
+    std::string problem;  // and the problem itself
+
+private:
+    struct Frame {
+        bool object = false;
+        std::set<std::string> keys;  // the keys read so far
+        std::string key;             // the last key read
+        std::size_t index = 0;       // the number of list entries read so far
+    };
+
+    // The path of the value being read inside frames [0, n): "levels[1].vehicleScale".
+    std::string Path(std::size_t n) const {
+        std::string p;
+        for (std::size_t i = 0; i < n; ++i) {
+            const Frame& f = frames_[i];
+            if (f.object) {
+                AppendKey(p, f.key);
+            } else {
+                p += '[';
+                p += std::to_string(f.index - 1);
+                p += ']';
+            }
+        }
+        return p;
+    }
+
+    // A path of many long keys, cut at kShownPathBytes (never inside a character).
+    static std::string Cut(std::string path) {
+        if (path.size() <= kShownPathBytes) {
+            return path;
+        }
+        std::size_t end = kShownPathBytes;
+        while (end > 0 && (static_cast<unsigned char>(path[end]) & 0xC0u) == 0x80u) {
+            --end;
+        }
+        path.resize(end);
+        return path + "\u2026";
+    }
+
+    static void AppendKey(std::string& path, const std::string& key) {
+        if (!path.empty()) {
+            path += '.';
+        }
+        path += Printable(key);
+    }
+
+    // Counts a list entry; every value passes here before it is stored.
+    bool Value() {
+        if (!frames_.empty() && !frames_.back().object) {
+            ++frames_.back().index;
+        }
+        return true;
+    }
+
+    bool Open(bool object) {
+        Value();
+        if (static_cast<int>(frames_.size()) >= kDeepestNesting) {
+            field = Cut(Path(frames_.size()));
+            if (field.empty()) {
+                field = "(top level)";
+            }
+            problem = "nested deeper than " + std::to_string(kDeepestNesting) + " levels";
+            return false;
+        }
+        frames_.push_back(Frame{.object = object});
+        return true;
+    }
+
+    std::vector<Frame> frames_;
 };
 
 // "[json.exception.parse_error.101] parse error at line 2, column 5: ..." -> the part after
-// the bracket, on one line.
+// the bracket, on one line, with the quoted text cut short.
 std::string SyntaxProblem(std::string message) {
     if (!message.empty() && message.front() == '[') {
         size_t close = message.find("] ");
@@ -40,12 +170,7 @@ std::string SyntaxProblem(std::string message) {
             message.erase(0, close + 2);
         }
     }
-    for (char& c : message) {
-        if (c == '\n' || c == '\r') {
-            c = ' ';
-        }
-    }
-    return message;
+    return Printable(message, kShownSyntaxBytes);
 }
 
 std::string TypeName(const Json& v) {
@@ -70,14 +195,18 @@ std::string TypeName(const Json& v) {
     return "null";
 }
 
+using HandlingRef = std::shared_ptr<const VehicleHandlingSettings>;
+using HandlingByName = std::map<std::string, HandlingRef>;
+
 // Reads values into records and keeps the first problem found.
 class Reader {
 public:
     Reader(std::string_view fileName, const TemplateResolver& resolve)
-        : fileName_(fileName), resolve_(resolve) {}
+        : fileName_(Printable(fileName, 2 * kShownTextBytes)), resolve_(resolve) {}
 
     bool Failed() const { return !error_.empty(); }
     const std::string& Error() const { return error_; }
+    void SetHandling(const HandlingByName* handling) { handling_ = handling; }
 
     bool Fail(const std::string& field, const std::string& problem) {
         if (error_.empty()) {
@@ -171,12 +300,21 @@ public:
             return false;
         }
         out.clear();
-        for (size_t i = 0; i < names.size(); ++i) {
-            if (names[i].empty()) {
-                return Fail(field + "[" + std::to_string(i) + "]", "empty picture name");
-            }
-            out.push_back(Sprite{names[i]});
+        for (std::string& name : names) {
+            out.push_back(Sprite{std::move(name)});
         }
+        return true;
+    }
+    bool Read(const std::string& field, const Json& v, HandlingRef& out) {
+        if (!v.is_string()) {
+            return WrongType(field, "the name of a handling settings record", v);
+        }
+        const std::string& name = v.get_ref<const std::string&>();
+        if (handling_ == nullptr || handling_->count(name) == 0) {
+            return Fail(field, "unknown handling settings '" + Printable(name) +
+                                   "' (not in handlingSettings)");
+        }
+        out = handling_->at(name);
         return true;
     }
 
@@ -192,7 +330,7 @@ public:
         }
         out = resolve_(name);
         if (!out) {
-            return Fail(field, "unknown template '" + name + "'");
+            return Fail(field, "unknown template '" + Printable(name) + "'");
         }
         return true;
     }
@@ -200,37 +338,104 @@ public:
 private:
     std::string fileName_;
     const TemplateResolver& resolve_;
+    const HandlingByName* handling_ = nullptr;
     std::map<std::string, arena::TemplateRef> bareTemplates_;
     std::string error_;
 };
 
-// A field of a record: its name in the file and where it lands.
-template <class Record>
-struct FieldOf {
-    using Target = std::variant<int Record::*, float Record::*, bool Record::*, uint32_t Record::*,
-                                Color Record::*, arena::TemplateRef Record::*,
-                                std::vector<Sprite> Record::*, std::vector<std::string> Record::*>;
-    const char* name;
-    Target target;
+// ---- value rules ----
+
+// The largest magnitude of any decimal setting: every formula and physics step multiplies a
+// few settings together (a speed squared, a radius times a level, a speed times a time), and
+// with each factor within a million such products stay far inside single precision, where a
+// speed of 1e20 squared is already infinite and the next difference NaN.
+constexpr double kLargestDecimal = 1e6;
+constexpr const char* kLargestDecimalWhy =
+    "products of a few settings (a speed squared, a radius times a level) must stay finite";
+
+// The shortest duration or period: a timer fires at most once a frame anyway, and the dash
+// gauge moves by the frame time divided by its durations, which must stay finite.
+constexpr double kShortestTime = 0.001;
+// Objects made in one frame, from one setting.
+constexpr double kMostObjectsAtOnce = 10000;
+
+// What the game needs of a value beyond its type; a bound left out does not apply. Decimal
+// numbers (colour channels included) always keep within ±kLargestDecimal as well.
+struct Rule {
+    std::optional<double> least;
+    std::optional<double> most;
+    const char* why = nullptr;  // what breaks outside the bounds
+    bool required = false;      // must be given (a template: given and not null)
+    bool entries = false;       // a list: at least one entry, and no entry empty
 };
 
-#define ARENA_FIELD(Record, field) \
-    FieldOf<Record> {              \
-#field, &Record::field     \
+Rule NoRule() {
+    return {};
+}
+Rule AtLeast(double v, const char* why) {
+    return {.least = v, .why = why};
+}
+Rule AtMost(double v, const char* why) {
+    return {.most = v, .why = why};
+}
+Rule Within(double lo, double hi, const char* why) {
+    return {.least = lo, .most = hi, .why = why};
+}
+Rule Entries(const char* why) {
+    return {.why = why, .entries = true};
+}
+Rule Required(Rule r, const char* why = nullptr) {
+    r.required = true;
+    if (why != nullptr) {
+        r.why = why;
+    }
+    return r;
+}
+
+// A field of a record: its name in the file, where it lands and the rule of its value.
+template <class Record>
+struct FieldOf {
+    using Target =
+        std::variant<int Record::*, float Record::*, bool Record::*, uint32_t Record::*,
+                     Color Record::*, arena::TemplateRef Record::*, std::vector<Sprite> Record::*,
+                     std::vector<std::string> Record::*, HandlingRef Record::*>;
+    const char* name;
+    Target target;
+    Rule rule = {};
+};
+
+// One row of a field table: ARENA_FIELD(Record, field) for a field without a rule,
+// ARENA_FIELD(Record, field, rule) for one with a rule.
+#define ARENA_FIELD(Record, field, ...)     \
+    FieldOf<Record> {                       \
+#field, &Record::field, __VA_ARGS__ \
     }
 
-// Every field of GameSettings but the level table, which has its own group.
+// The one table of the settings: every field of GameSettings but the level table, which has
+// its own group, one row per field in declared order.
 const std::vector<FieldOf<GameSettings>>& SettingsFields() {
     static const std::vector<FieldOf<GameSettings>> fields = {
         ARENA_FIELD(GameSettings, aiTemplateToSpawn),
-        ARENA_FIELD(GameSettings, aiCountToSpawn),
+        ARENA_FIELD(GameSettings, aiCountToSpawn,
+                    AtMost(1000,
+                           "cars of the initial wave, each a whole car made one after another "
+                           "(the editor goes to 50; 0 or less makes none)")),
         ARENA_FIELD(GameSettings, aiSpawnRate),
         ARENA_FIELD(GameSettings, chanceOfTargetingVehicle),
-        ARENA_FIELD(GameSettings, aiSpawnBoundary),
+        ARENA_FIELD(GameSettings, aiSpawnBoundary,
+                    Within(-kLargestDecimal, kLargestDecimal,
+                           "half-width of the spawn square, a world length like the decimal "
+                           "ones")),
         ARENA_FIELD(GameSettings, aiSpawnEmptyPositionSearchRadius),
         ARENA_FIELD(GameSettings, infiniteAISpawn),
-        ARENA_FIELD(GameSettings, minAiLevelRelativeToPlayer),
-        ARENA_FIELD(GameSettings, maxAiLevelRelativeToPlayer),
+        ARENA_FIELD(GameSettings, minAiLevelRelativeToPlayer,
+                    Within(-1000, 1000,
+                           "the draw negates it and adds it to the player's level, and a car's "
+                           "level sets the gears it pours")),
+        ARENA_FIELD(GameSettings, maxAiLevelRelativeToPlayer,
+                    Within(-1000, 1000,
+                           "the draw adds 1 to it and adds it to the player's level, and a car's "
+                           "level sets the gears it pours")),
         ARENA_FIELD(GameSettings, maxAiCountThatCanDashSimultaneously),
         ARENA_FIELD(GameSettings, minimapBelowPlayerLevelColor),
         ARENA_FIELD(GameSettings, minimapSameLevelPlayerColor),
@@ -251,32 +456,76 @@ const std::vector<FieldOf<GameSettings>>& SettingsFields() {
         ARENA_FIELD(GameSettings, alwaysAccelerate),
         ARENA_FIELD(GameSettings, allowDoubleTapDash),
         ARENA_FIELD(GameSettings, gearSpawnRadius),
-        ARENA_FIELD(GameSettings, initialGearAmount),
-        ARENA_FIELD(GameSettings, gearSpawnAmountPerLevel),
+        ARENA_FIELD(GameSettings, initialGearAmount,
+                    AtMost(kMostObjectsAtOnce,
+                           "gears made in one frame when a match starts, which the pool does "
+                           "not limit")),
+        ARENA_FIELD(GameSettings, gearSpawnAmountPerLevel,
+                    AtMost(1000, "gears poured in one frame per level of an exploding car")),
         ARENA_FIELD(GameSettings, initialGearPourRadius),
         ARENA_FIELD(GameSettings, gearPourRadiusMultiplyPerLevel),
-        ARENA_FIELD(GameSettings, continuousGearSpawnAmount),
-        ARENA_FIELD(GameSettings, gearSpawnRate),
-        ARENA_FIELD(GameSettings, initialGearLevel),
+        ARENA_FIELD(GameSettings, continuousGearSpawnAmount,
+                    AtMost(kMostObjectsAtOnce,
+                           "gears made at one spawn tick; the pool test adds it to the count of "
+                           "gears out")),
+        ARENA_FIELD(GameSettings, gearSpawnRate,
+                    AtLeast(kShortestTime, "period of the gear spawn timer")),
+        ARENA_FIELD(GameSettings, initialGearLevel,
+                    Within(-1000000, 1000000,
+                           "the gear worth is added to a car's experience at every pickup, in "
+                           "32-bit integers")),
         ARENA_FIELD(GameSettings, gearLevelMultiplier),
-        ARENA_FIELD(GameSettings, secondsRequiredToIncreaseGearLevel),
-        ARENA_FIELD(GameSettings, gearLevelIncreaseAmount),
+        ARENA_FIELD(GameSettings, secondsRequiredToIncreaseGearLevel,
+                    AtLeast(kShortestTime, "period of the gear worth's interval")),
+        ARENA_FIELD(GameSettings, gearLevelIncreaseAmount,
+                    Within(-1000000, 1000000,
+                           "added to the gear worth at every increase, in 32-bit integers")),
         ARENA_FIELD(GameSettings, gearJumpPower),
         ARENA_FIELD(GameSettings, gearJumpNumber),
         ARENA_FIELD(GameSettings, gearJumpDuration),
-        ARENA_FIELD(GameSettings, dashTime),
-        ARENA_FIELD(GameSettings, dashCooldown),
+        ARENA_FIELD(GameSettings, dashTime,
+                    AtLeast(kShortestTime,
+                            "a dash's stop timer and trap run; the gauge falls by the frame time "
+                            "divided by it")),
+        ARENA_FIELD(GameSettings, dashCooldown,
+                    AtLeast(kShortestTime, "the gauge rises by the frame time divided by it")),
         ARENA_FIELD(GameSettings, aiRandomDashInterval),
         ARENA_FIELD(GameSettings, trapTemplate),
-        ARENA_FIELD(GameSettings, trapInstantiateFrequency),
+        ARENA_FIELD(GameSettings, trapInstantiateFrequency,
+                    AtLeast(kShortestTime, "period of the trap timer of a dash")),
         ARENA_FIELD(GameSettings, increaseCameraHeightOnYAxisOnLevelUp),
-        ARENA_FIELD(GameSettings, cameraHeightChangeEase),
+        ARENA_FIELD(GameSettings, cameraHeightChangeEase,
+                    AtLeast(0,
+                            "a number of timer steps; a negative one has no meaning and, taken as "
+                            "an unsigned count, never ends")),
         ARENA_FIELD(GameSettings, vehicleUIScaleMultiplier),
         ARENA_FIELD(GameSettings, vehicleUIPositionIncrease),
         ARENA_FIELD(GameSettings, deathDelayTime),
         ARENA_FIELD(GameSettings, doubleTapThreshold),
-        ARENA_FIELD(GameSettings, flags),
-        ARENA_FIELD(GameSettings, Names),
+        ARENA_FIELD(GameSettings, flags,
+                    Entries("each computer car shows one at random; an empty name is no "
+                            "picture")),
+        ARENA_FIELD(GameSettings, Names,
+                    Entries("each computer car shows one at random, and the end screen names the "
+                            "killer by it (empty reads as no killer)")),
+    };
+    return fields;
+}
+
+// A record of the level table.
+const std::vector<FieldOf<Level>>& LevelFields() {
+    static const std::vector<FieldOf<Level>> fields = {
+        ARENA_FIELD(Level, vehicleVisual, Required(NoRule(), "the car model shown at the level")),
+        ARENA_FIELD(Level, vehicleScale,
+                    Required(AtLeast(kShortestTime,
+                                     "the car's scale; the nameplate is scaled by "
+                                     "vehicleUIScaleMultiplier divided by it"))),
+        ARENA_FIELD(Level, expRequirement,
+                    Required(AtLeast(1,
+                                     "below 0 a level-up re-enters itself without end; at 0 the "
+                                     "experience bar shows 0 / 0"))),
+        ARENA_FIELD(Level, vehicleSettings,
+                    Required(NoRule(), "the handling the car's physics takes at the level")),
     };
     return fields;
 }
@@ -309,13 +558,111 @@ const std::vector<FieldOf<VehicleHandlingSettings>>& HandlingFields() {
 
 #undef ARENA_FIELD
 
-// Reads the members of `object` named in `fields` into `record`; any other member is refused.
+std::string Bound(const char* verb, double bound, double value, const char* why) {
+    return "must be " + std::string(verb) + " " + Number(bound) + " (is " + Number(value) +
+           "): " + why;
+}
+
+// A broken rule: where and what; an empty problem when the value keeps to its rule.
+struct Breach {
+    std::string field;
+    std::string problem;
+};
+
+Breach CheckNumber(const std::string& field, double value, const Rule& rule, bool decimal) {
+    if (rule.least && value < *rule.least) {
+        return {field, Bound("at least", *rule.least, value, rule.why)};
+    }
+    if (rule.most && value > *rule.most) {
+        return {field, Bound("at most", *rule.most, value, rule.why)};
+    }
+    if (decimal && std::fabs(value) > kLargestDecimal) {
+        return {field,
+                Bound(value < 0 ? "at least" : "at most",
+                      value < 0 ? -kLargestDecimal : kLargestDecimal, value, kLargestDecimalWhy)};
+    }
+    return {};
+}
+
+template <class T>
+bool IsEmptyEntry(const T& entry) {
+    if constexpr (std::is_same_v<T, Sprite>) {
+        return !entry.IsSet();
+    } else {
+        return entry.empty();
+    }
+}
+
+// Checks the rule of one field on the value it holds after reading. `given` tells whether the
+// file named the field, for the message of a default that breaks a rule.
+template <class Record>
+bool CheckField(Reader& reader, const std::string& path, const Record& record,
+                const FieldOf<Record>& f, bool given) {
+    std::string field = path + "." + f.name;
+    const Rule& rule = f.rule;
+    if (rule.required && !given) {
+        return reader.Fail(field, std::string("missing: ") + rule.why);
+    }
+    Breach breach = std::visit(
+        [&](auto member) -> Breach {
+            using T = std::decay_t<decltype(record.*member)>;
+            const T& v = record.*member;
+            if constexpr (std::is_same_v<T, int>) {
+                return CheckNumber(field, v, rule, false);
+            } else if constexpr (std::is_same_v<T, float>) {
+                return CheckNumber(field, v, rule, true);
+            } else if constexpr (std::is_same_v<T, Color>) {
+                const float c[4] = {v.x, v.y, v.z, v.w};
+                for (int i = 0; i < 4; ++i) {
+                    Breach b = CheckNumber(field + "[" + std::to_string(i) + "]", c[i], rule, true);
+                    if (!b.problem.empty()) {
+                        return b;
+                    }
+                }
+                return {};
+            } else if constexpr (std::is_same_v<T, arena::TemplateRef>) {
+                if (rule.required && v == nullptr) {
+                    return {field, std::string("expected a template name, got null: ") + rule.why};
+                }
+                return {};
+            } else if constexpr (std::is_same_v<T, std::vector<std::string>> ||
+                                 std::is_same_v<T, std::vector<Sprite>>) {
+                if (!rule.entries) {
+                    return {};
+                }
+                if (v.empty()) {
+                    return {field, std::string("must hold at least one entry: ") + rule.why};
+                }
+                for (size_t i = 0; i < v.size(); ++i) {
+                    if (IsEmptyEntry(v[i])) {
+                        return {field + "[" + std::to_string(i) + "]",
+                                std::string("must not be empty: ") + rule.why};
+                    }
+                }
+                return {};
+            } else {
+                return {};
+            }
+        },
+        f.target);
+    if (breach.problem.empty()) {
+        return true;
+    }
+    if (!given) {
+        breach.problem += " (left out, so the default of a fresh asset applies)";
+    }
+    return reader.Fail(breach.field, breach.problem);
+}
+
+// Reads the members of `object` named in `fields` into `record`, then checks every field's
+// rule; any other member is refused.
 template <class Record>
 bool ReadRecord(Reader& reader, const std::string& path, const Json& object,
                 const std::vector<FieldOf<Record>>& fields, Record& record) {
     if (!object.is_object()) {
         return reader.WrongType(path, "an object", object);
     }
+    std::set<std::string> given;
     for (const auto& [key, value] : object.items()) {
         const FieldOf<Record>* field = nullptr;
         for (const auto& f : fields) {
@@ -324,7 +671,7 @@ bool ReadRecord(Reader& reader, const std::string& path, const Json& object,
                 break;
             }
         }
-        std::string where = path + "." + key;
+        std::string where = path + "." + Printable(key);
         if (field == nullptr) {
             return reader.Fail(where, "unknown field");
         }
@@ -335,11 +682,15 @@ bool ReadRecord(Reader& reader, const std::string& path, const Json& object,
         if (!ok) {
             return false;
         }
+        given.insert(key);
+    }
+    for (const auto& f : fields) {
+        if (!CheckField(reader, path, record, f, given.count(f.name) > 0)) {
+            return false;
+        }
     }
     return true;
 }
-
-using HandlingByName = std::map<std::string, std::shared_ptr<const VehicleHandlingSettings>>;
 
 bool ReadHandling(Reader& reader, const Json& group, HandlingByName& out) {
     if (!group.is_object()) {
@@ -347,60 +698,11 @@ bool ReadHandling(Reader& reader, const Json& group, HandlingByName& out) {
     }
     for (const auto& [name, value] : group.items()) {
         VehicleHandlingSettings handling;
-        if (!ReadRecord(reader, "handlingSettings." + name, value, HandlingFields(), handling)) {
+        if (!ReadRecord(reader, "handlingSettings." + Printable(name), value, HandlingFields(),
+                        handling)) {
             return false;
         }
         out[name] = std::make_shared<const VehicleHandlingSettings>(handling);
-    }
-    return true;
-}
-
-bool ReadLevel(Reader& reader, const std::string& path, const Json& value,
-               const HandlingByName& handling, Level& level) {
-    if (!value.is_object()) {
-        return reader.WrongType(path, "a level record (an object)", value);
-    }
-    bool hasVisual = false;
-    bool hasHandling = false;
-    for (const auto& [key, v] : value.items()) {
-        std::string where = path + "." + key;
-        if (key == "vehicleVisual") {
-            if (!v.is_string() || v.get_ref<const std::string&>().empty()) {
-                return reader.WrongType(where, "a template name", v);
-            }
-            if (!reader.ResolveTemplate(where, v.get<std::string>(), level.vehicleVisual)) {
-                return false;
-            }
-            hasVisual = true;
-        } else if (key == "vehicleScale") {
-            if (!reader.Read(where, v, level.vehicleScale)) {
-                return false;
-            }
-        } else if (key == "expRequirement") {
-            if (!reader.Read(where, v, level.expRequirement)) {
-                return false;
-            }
-        } else if (key == "vehicleSettings") {
-            if (!v.is_string()) {
-                return reader.WrongType(where, "the name of a handling settings record", v);
-            }
-            auto it = handling.find(v.get<std::string>());
-            if (it == handling.end()) {
-                return reader.Fail(where, "unknown handling settings '" + v.get<std::string>() +
-                                              "' (not in handlingSettings)");
-            }
-            level.vehicleSettings = it->second;
-            hasHandling = true;
-        } else {
-            return reader.Fail(where, "unknown field");
-        }
-    }
-    if (!hasVisual) {
-        return reader.Fail(path + ".vehicleVisual", "missing: every level needs a car model");
-    }
-    if (!hasHandling) {
-        return reader.Fail(path + ".vehicleSettings",
-                           "missing: every level needs handling settings");
     }
     return true;
 }
@@ -413,49 +715,84 @@ bool ReadLevels(Reader& reader, const Json& group, const HandlingByName& handlin
     if (group.empty()) {
         return reader.Fail("levels", "the level table must hold at least one record");
     }
+    reader.SetHandling(&handling);
     for (size_t i = 0; i < group.size(); ++i) {
         Level level;
-        if (!ReadLevel(reader, "levels[" + std::to_string(i) + "]", group[i], handling, level)) {
+        std::string path = "levels[" + std::to_string(i) + "]";
+        if (!group[i].is_object()) {
+            return reader.WrongType(path, "a level record (an object)", group[i]);
+        }
+        if (!ReadRecord(reader, path, group[i], LevelFields(), level)) {
             return false;
         }
         out.push_back(std::move(level));
     }
+    reader.SetHandling(nullptr);
     return true;
 }
 
-// Values that would stall or break the game later even though their type is right.
-bool CheckUsable(Reader& reader, const GameSettings& s) {
-    const std::pair<const char*, float> positive[] = {
-        {"settings.dashTime", s.dashTime},
-        {"settings.dashCooldown", s.dashCooldown},
-        {"settings.trapInstantiateFrequency", s.trapInstantiateFrequency},
-        {"settings.gearSpawnRate", s.gearSpawnRate},
-    };
-    for (const auto& [field, value] : positive) {
-        if (!(value > 0)) {
-            std::ostringstream problem;
-            problem << "must be greater than 0 (is " << value << ")";
-            return reader.Fail(field, problem.str());
+// ---- the rule table, for the documentation ----
+
+std::string RuleText(const Rule& r) {
+    std::string text;
+    if (r.required) {
+        text = "required";
+    }
+    auto add = [&](const std::string& part) { text += (text.empty() ? "" : "; ") + part; };
+    if (r.least && r.most) {
+        add("from " + Number(*r.least) + " to " + Number(*r.most));
+    } else if (r.least) {
+        add("at least " + Number(*r.least));
+    } else if (r.most) {
+        add("at most " + Number(*r.most));
+    }
+    if (r.entries) {
+        add("at least one entry, none empty");
+    }
+    return text;
+}
+
+template <class Record>
+void RuleRows(std::ostringstream& out, const std::string& group,
+              const std::vector<FieldOf<Record>>& fields) {
+    for (const auto& f : fields) {
+        const Rule& r = f.rule;
+        if (!r.required && !r.least && !r.most && !r.entries) {
+            continue;
         }
+        out << "| `" << group << f.name << "` | " << RuleText(r) << " | " << r.why << " |\n";
     }
-    if (s.flags.empty()) {
-        return reader.Fail("settings.flags", "must name at least one flag picture");
-    }
-    if (s.Names.empty()) {
-        return reader.Fail("settings.Names", "must hold at least one name");
-    }
-    return true;
 }
 
 }  // namespace
+
+std::string SettingsRulesMarkdown() {
+    std::ostringstream out;
+    out << "- The file is a regular file of at most " << kMaxSettingsFileBytes << " bytes ("
+        << (kMaxSettingsFileBytes >> 20) << " MiB), objects and lists nest at most "
+        << kDeepestNesting << " deep, and no object names a key twice.\n";
+    out << "- Every decimal number, colour channels included, lies from "
+        << Number(-kLargestDecimal) << " to " << Number(kLargestDecimal) << ": "
+        << kLargestDecimalWhy << ".\n";
+    out << "- `levels` holds at least one record.\n\n";
+    out << "| Field | Rule | Why |\n|---|---|---|\n";
+    RuleRows(out, "settings.", SettingsFields());
+    RuleRows(out, "levels[].", LevelFields());
+    RuleRows(out, "handlingSettings.*.", HandlingFields());
+    return out.str();
+}
 
 SettingsLoad ParseGameSettings(std::string_view text, std::string_view fileName,
                                const TemplateResolver& resolveTemplate) {
     Reader reader(fileName, resolveTemplate);
     Json doc;
-    QuietDomReader dom(doc);
+    CheckedDomReader dom(doc);
     if (!Json::sax_parse(text.begin(), text.end(), &dom)) {
-        reader.Fail("not valid JSON", SyntaxProblem(dom.message));
+        if (!dom.problem.empty()) {
+            reader.Fail(dom.field, dom.problem);
+        } else {
+            reader.Fail("not valid JSON", SyntaxProblem(dom.syntax));
+        }
         return {nullptr, reader.Error()};
     }
     if (!doc.is_object()) {
@@ -465,7 +802,8 @@ SettingsLoad ParseGameSettings(std::string_view text, std::string_view fileName,
     }
     for (const auto& [key, value] : doc.items()) {
         if (key != "settings" && key != "levels" && key != "handlingSettings") {
-            reader.Fail(key, "unknown field (expected settings, levels, handlingSettings)");
+            reader.Fail(Printable(key),
+                        "unknown field (expected settings, levels, handlingSettings)");
             return {nullptr, reader.Error()};
         }
     }
@@ -489,27 +827,103 @@ SettingsLoad ParseGameSettings(std::string_view text, std::string_view fileName,
             ReadLevels(reader, *it, handling, settings->levels);
         }
     }
-    if (!reader.Failed()) {
-        CheckUsable(reader, *settings);
-    }
     if (reader.Failed()) {
         return {nullptr, reader.Error()};
     }
     return {std::move(settings), {}};
 }
 
+namespace {
+
+// What a file that is not a regular file is, for the refusal.
+const char* KindOf(mode_t mode) {
+    if (S_ISDIR(mode)) {
+        return "a directory";
+    }
+    if (S_ISFIFO(mode)) {
+        return "a named pipe";
+    }
+    if (S_ISCHR(mode) || S_ISBLK(mode)) {
+        return "a device";
+    }
+    if (S_ISSOCK(mode)) {
+        return "a socket";
+    }
+    return "not a regular file";
+}
+
+std::string NotRegular(mode_t mode) {
+    return std::string("cannot read: it is ") + KindOf(mode) + ", not a regular file";
+}
+
+std::string TooLarge(std::uintmax_t size) {
+    return "cannot read: it holds " + std::to_string(size) + " bytes, more than the " +
+           std::to_string(kMaxSettingsFileBytes) + " a settings file may hold";
+}
+
+// Closes a file descriptor when it goes out of scope.
+struct FileCloser {
+    int fd;
+    ~FileCloser() {
+        if (fd >= 0) {
+            ::close(fd);
+        }
+    }
+};
+
+}  // namespace
+
 SettingsLoad LoadGameSettingsFile(const std::string& path,
                                   const TemplateResolver& resolveTemplate) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        return {nullptr, path + ": cannot open the file"};
+    const std::string shown = Printable(path, 2 * kShownTextBytes);
+    auto refuse = [&](const std::string& problem) {
+        return SettingsLoad{nullptr, shown + ": " + problem};
+    };
+    // Look before opening: opening a named pipe for reading waits for a writer, and a device
+    // may never end.
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0) {
+        return refuse(std::string("cannot open the file: ") + std::strerror(errno));
     }
-    std::ostringstream text;
-    text << in.rdbuf();
-    if (in.bad()) {
-        return {nullptr, path + ": cannot read the file"};
+    if (!S_ISREG(info.st_mode)) {
+        return refuse(NotRegular(info.st_mode));
     }
-    return ParseGameSettings(text.str(), path, resolveTemplate);
+    if (static_cast<std::uintmax_t>(info.st_size) > kMaxSettingsFileBytes) {
+        return refuse(TooLarge(static_cast<std::uintmax_t>(info.st_size)));
+    }
+    // The path may have been swapped since: open without waiting and look again.
+    FileCloser file{::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC)};
+    if (file.fd < 0) {
+        return refuse(std::string("cannot open the file: ") + std::strerror(errno));
+    }
+    if (::fstat(file.fd, &info) != 0) {
+        return refuse(std::string("cannot read the file: ") + std::strerror(errno));
+    }
+    if (!S_ISREG(info.st_mode)) {
+        return refuse(NotRegular(info.st_mode));
+    }
+    // Read to one byte past the cap, which tells a file that grew past it from one that fills
+    // it; the size seen above only sets the first allocation.
+    std::string text;
+    text.reserve(static_cast<std::size_t>(info.st_size) + 1);
+    char chunk[1 << 16];
+    while (text.size() <= kMaxSettingsFileBytes) {
+        ssize_t n = ::read(file.fd, chunk, sizeof chunk);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n < 0) {
+            return refuse(std::string("cannot read the file: ") + std::strerror(errno));
+        }
+        if (n == 0) {
+            break;
+        }
+        text.append(chunk, static_cast<std::size_t>(n));
+    }
+    if (text.size() > kMaxSettingsFileBytes) {
+        return refuse(TooLarge(text.size()) + " (it grew while being read)");
+    }
+    return ParseGameSettings(text, path, resolveTemplate);
 }
 
 }  // namespace GameAssets::Scripts::GameSettingsNamespace

@@ -10,7 +10,10 @@
 //     "handlingSettings": { "<handling name>": { "<VehicleHandlingSettings field>": value } } }
 //
 // Templates are named by template name; colours are [r, g, b, a]; flags are picture names.
+// Beyond its type, a value must keep to the rule of its field (SettingsRulesMarkdown lists
+// them; assets/README.md carries that list), and no key may appear twice in one object.
 
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <string>
@@ -30,12 +33,21 @@ struct SettingsLoad {
     bool Ok() const { return settings != nullptr; }
 };
 
-// Reads and checks the file at `path`. Without a resolver every template name is accepted and
-// stands for a bare template of that name.
+// The largest settings file read, in bytes (4 MiB): the shipped file is a few kilobytes, and a
+// larger one is refused before it is read, so a wrong path cannot make the game read without
+// bound.
+inline constexpr std::size_t kMaxSettingsFileBytes = 4u << 20;
+
+// Reads and checks the file at `path`: only a regular file of at most kMaxSettingsFileBytes is
+// read (a directory, a pipe or a device is refused before it is opened for reading). Without a
+// resolver every template name is accepted and stands for a bare template of that name.
 SettingsLoad LoadGameSettingsFile(const std::string& path,
                                   const TemplateResolver& resolveTemplate = {});
 // The same for text already read; `fileName` names it in messages.
 SettingsLoad ParseGameSettings(std::string_view text, std::string_view fileName,
                                const TemplateResolver& resolveTemplate = {});
+
+// The value rules of every field as a Markdown list and table, for assets/README.md.
+std::string SettingsRulesMarkdown();
 
 }  // namespace GameAssets::Scripts::GameSettingsNamespace

@@ -1,6 +1,8 @@
 #include "platform/core/math.h"
 
 #include <array>
+#include <cstdint>
+#include <cstring>
 #include <limits>
 
 namespace arena {
@@ -391,17 +393,17 @@ constexpr double Factorial(int n) {
 }
 
 // sin r = r * (1 + r^2 * S(r^2)), cos r = 1 - r^2/2 + r^4 * C(r^2), for |r| <= pi/4 (Taylor
-// series; the first dropped term is below 1e-18).
-constexpr std::array<double, 8> kSin = [] {
-    std::array<double, 8> c{};
-    for (int i = 0; i < 8; ++i) {
+// series to r^15 and r^16; the first dropped term is below 5e-17 r and 2e-18).
+constexpr std::array<double, 7> kSin = [] {
+    std::array<double, 7> c{};
+    for (int i = 0; i < 7; ++i) {
         c[i] = (i % 2 == 0 ? -1.0 : 1.0) / Factorial(2 * i + 3);
     }
     return c;
 }();
-constexpr std::array<double, 8> kCos = [] {
-    std::array<double, 8> c{};
-    for (int i = 0; i < 8; ++i) {
+constexpr std::array<double, 7> kCos = [] {
+    std::array<double, 7> c{};
+    for (int i = 0; i < 7; ++i) {
         c[i] = (i % 2 == 0 ? 1.0 : -1.0) / Factorial(2 * i + 4);
     }
     return c;
@@ -428,6 +430,9 @@ int Reduce(double x, double& r) {
     }
     const double k = std::round(x * kTwoOverPi);
     r = ((x - k * kPio2Hi) - k * kPio2Mid) - k * kPio2Lo;
+    if (std::fabs(k) < 0x1p62) {
+        return static_cast<int>(static_cast<int64_t>(k) & 3);  // two's complement: k mod 4
+    }
     const double quadrant = std::fmod(k, 4.0);
     return static_cast<int>(quadrant < 0 ? quadrant + 4 : quadrant);
 }
@@ -448,14 +453,26 @@ double AtanUnit(double x) {
     return 4.0 * x * Series(kAtan, x * x);
 }
 
-// e^r for |r| <= ln2 / 2 (Taylor series to r^17).
-constexpr std::array<double, 18> kExp = [] {
-    std::array<double, 18> c{};
-    for (int i = 0; i < 18; ++i) {
+// e^r for |r| <= ln2 / 2 (Taylor series to r^14; the first dropped term is below 4e-18).
+constexpr std::array<double, 15> kExp = [] {
+    std::array<double, 15> c{};
+    for (int i = 0; i < 15; ++i) {
         c[i] = 1.0 / Factorial(i);
     }
     return c;
 }();
+
+// x * 2^k, exactly: a multiplication by the power of two where it is a normal number, the
+// library's exact scaling near the ends of the range (where results may round to subnormals).
+double Scale2(double x, int k) {
+    if (k < -1022 || k > 1023) {
+        return std::ldexp(x, k);
+    }
+    const uint64_t bits = static_cast<uint64_t>(k + 1023) << 52;
+    double power = 0;
+    std::memcpy(&power, &bits, sizeof power);
+    return x * power;
+}
 
 // ln m for m in [sqrt(1/2), sqrt(2)): 2 atanh s with s = (m - 1) / (m + 1), |s| < 0.172.
 constexpr std::array<double, 13> kLog = [] {
@@ -588,7 +605,7 @@ double Exp(double x) {
     }
     const double k = std::round(x * kInvLn2);
     const double r = (x - k * kLn2Hi) - k * kLn2Lo;
-    return std::ldexp(Series(kExp, r), static_cast<int>(k));
+    return Scale2(Series(kExp, r), static_cast<int>(k));
 }
 
 double Exp2(double x) {
@@ -602,7 +619,7 @@ double Exp2(double x) {
         return 0.0;
     }
     const double k = std::round(x);
-    return std::ldexp(Series(kExp, (x - k) * kLn2), static_cast<int>(k));
+    return Scale2(Series(kExp, (x - k) * kLn2), static_cast<int>(k));
 }
 
 double Log(double x) {

@@ -66,7 +66,10 @@ Vec3 Random::OnUnitSphere() {
 }
 
 Vec3 Random::InsideUnitSphere() {
-    return OnUnitSphere() * Cbrt(Value());
+    // Two draws in order: the operands of * may be evaluated in either order, and the
+    // compilers of the two builds choose differently.
+    const Vec3 direction = OnUnitSphere();
+    return direction * Cbrt(Value());
 }
 
 }  // namespace arena

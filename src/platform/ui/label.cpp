@@ -18,6 +18,15 @@ struct Line {
     TextMetrics line;  // the tallest piece's
 };
 
+// Numbers (levels, scores, timers) change all the time: their characters are drawn one by one
+// from images of single characters, so that a new number draws nothing new.
+bool IsNumber(std::string_view s) {
+    return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) {
+        return (c >= '0' && c <= '9') || c == '.' || c == ',' || c == ':' || c == '+' || c == '-' ||
+               c == '%' || c == '/';
+    });
+}
+
 std::string_view TrimEnd(std::string_view s) {
     while (!s.empty() && s.back() == ' ') {
         s.remove_suffix(1);
@@ -27,10 +36,21 @@ std::string_view TrimEnd(std::string_view s) {
 
 class Layouter {
 public:
-    Layouter(TextService& text, FontStyle style, Vec2 box)
-        : text_(text), style_(style), box_(box) {}
+    Layouter(TextService& text, FontStyle style, Vec2 box, bool splitNumbers)
+        : text_(text), style_(style), box_(box), splitNumbers_(splitNumbers) {}
 
-    TextMetrics Measure(std::string_view s, float size) { return text_.Measure(s, size, style_); }
+    bool Splits(std::string_view s) const { return splitNumbers_ && IsNumber(s); }
+
+    TextMetrics Measure(std::string_view s, float size) {
+        if (!Splits(s)) {
+            return text_.Measure(s, size, style_);
+        }
+        TextMetrics m = text_.Measure(s.substr(0, 1), size, style_);
+        for (size_t i = 1; i < s.size(); ++i) {
+            m.width += text_.Measure(s.substr(i, 1), size, style_).width;
+        }
+        return m;
+    }
 
     // The pieces of `runs` from (run a, byte i) to (run b, byte j), trailing spaces trimmed.
     static std::vector<TextRun> Slice(const std::vector<TextRun>& runs, size_t a, size_t i,
@@ -144,6 +164,11 @@ public:
             Finish(line, fallbackSize);
             return;
         }
+        // Where not even an ellipsis fits after the pieces before, it goes into an earlier one.
+        while (i > 0 && before + Measure(kEllipsis, line.pieces[i].size).width > box_.x + kFit) {
+            --i;
+            before -= line.metrics[i].width;
+        }
         const TextRun piece = line.pieces[i];
         const std::vector<size_t> cuts = ClusterBoundaries(piece.text);
         auto with = [&](size_t n) {
@@ -172,17 +197,19 @@ private:
     TextService& text_;
     FontStyle style_;
     Vec2 box_;
+    bool splitNumbers_;
 };
 
 }  // namespace
 
 TextLayout LayoutText(TextService& text, FontStyle style, const std::vector<TextRun>& runs,
-                      Vec2 box, HAlign align, VAlign verticalAlign, bool wrap) {
+                      Vec2 box, HAlign align, VAlign verticalAlign, bool wrap, bool splitNumbers) {
     TextLayout out;
     if (runs.empty()) {
         return out;
     }
-    Layouter lay(text, style, box);
+    text.CountLayout();
+    Layouter lay(text, style, box, splitNumbers);
     // Hard lines at "\n".
     std::vector<std::vector<TextRun>> hard(1);
     for (const TextRun& run : runs) {
@@ -260,9 +287,19 @@ TextLayout LayoutText(TextService& text, FontStyle style, const std::vector<Text
         } else if (align == HAlign::Right) {
             pen = box.x - line.width;
         }
+        pen = std::max(pen, 0.0f);  // what is still too wide shows its start
         for (size_t i = 0; i < line.pieces.size(); ++i) {
-            out.runs.push_back(
-                {line.pieces[i].text, line.pieces[i].size, {pen, baseline}, line.metrics[i].width});
+            const TextRun& piece = line.pieces[i];
+            if (lay.Splits(piece.text)) {
+                for (size_t c = 0; c < piece.text.size(); ++c) {
+                    const float w = lay.Measure(piece.text.substr(c, 1), piece.size).width;
+                    out.runs.push_back(
+                        {piece.text.substr(c, 1), piece.size, {pen, baseline}, w, true});
+                    pen += w;
+                }
+                continue;
+            }
+            out.runs.push_back({piece.text, piece.size, {pen, baseline}, line.metrics[i].width});
             pen += line.metrics[i].width;
         }
         widest = std::max(widest, line.width);
@@ -294,10 +331,10 @@ void DrawText(DrawContext& ctx, const TextLayout& layout, const TextStyle& style
     }
     const Color vertex = Color::White().WithAlpha(alpha);
     const bool exact = std::abs(scale - 1.0f) < 1e-3f;
-    for (const PlacedRun& run : layout.runs) {
-        const TextImage& image = ctx.text.Image(run.text, run.size, style);
+    auto draw = [&](const PlacedRun& run, const TextStyle& s) {
+        const TextImage& image = ctx.text.Image(run.text, run.size, s);
         if (image.texture == 0) {
-            continue;
+            return;
         }
         float x = origin.x + (run.pen.x - image.origin.x) * scale;
         float y = origin.y + (run.pen.y - image.origin.y) * scale;
@@ -308,6 +345,23 @@ void DrawText(DrawContext& ctx, const TextLayout& layout, const TextStyle& style
         Rect quad{x, y, static_cast<float>(image.width) * scale,
                   static_cast<float>(image.height) * scale};
         ctx.mesh.AddQuad(quad, {0, 0, 1, 1}, vertex, image.texture, clip);
+    };
+    const bool decorated =
+        (style.outlineColor.a > 0 && style.outlineWidth > 0) || style.shadowColor.a > 0;
+    TextStyle decoration = style;
+    decoration.decorationOnly = true;
+    TextStyle fill = style;
+    fill.outlineColor = fill.shadowColor = Color::Clear();
+    fill.outlineWidth = 0;
+    if (decorated) {
+        for (const PlacedRun& run : layout.runs) {
+            if (run.character) {
+                draw(run, decoration);
+            }
+        }
+    }
+    for (const PlacedRun& run : layout.runs) {
+        draw(run, run.character && decorated ? fill : style);
     }
 }
 
@@ -344,7 +398,7 @@ void Label::Fill(DrawContext& ctx, const Rect& screenRect) {
         cache_.boxUnits = boxUnits;
         cache_.pixelsPerUnit = k;
         cache_.layout = LayoutText(ctx.text, def_.style, runs, screenRect.Size(), def_.align,
-                                   def_.verticalAlign, def_.wrap);
+                                   def_.verticalAlign, def_.wrap, true);
     }
     const float scale = k / cache_.pixelsPerUnit;
     LabelDef styleDef = def_;

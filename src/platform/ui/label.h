@@ -7,6 +7,10 @@
 // right-to-left text and emoji come out right within a run; the runs of a line follow one
 // another from left to right.
 //
+// Numbers are placed character by character, so a changing score, level or timer draws nothing
+// new once its characters are drawn; their outlines and shadows are drawn first, under all of
+// their fills, as one run's would be.
+//
 // A label never grows past its rectangle. A line too wide for it ends in an ellipsis ("…"),
 // cut between clusters (a letter with its marks, an emoji sequence) of its logical text; lines
 // below the rectangle's bottom are dropped and the last one shown ends in an ellipsis (the
@@ -53,6 +57,7 @@ struct PlacedRun {
     float size = 0;  // pixels
     Vec2 pen;
     float width = 0;
+    bool character = false;  // one character of a number
 };
 
 struct TextLayout {
@@ -66,9 +71,12 @@ inline constexpr std::string_view kEllipsis = "\xe2\x80\xa6";
 
 // Lays out runs of text inside a box of `box` pixels: lines at "\n" (and, with `wrap`, at
 // spaces), each fitted to the width as described above, aligned in the box. Sizes of the runs
-// are pixels; positions are relative to the box's top-left corner.
+// are pixels; positions are relative to the box's top-left corner. With `splitNumbers`, a run
+// that is a number ("12", "+25", "1:05") is placed character by character, so that numbers
+// that change every frame are drawn from a few cached images of single characters.
 TextLayout LayoutText(TextService& text, FontStyle style, const std::vector<TextRun>& runs,
-                      Vec2 box, HAlign align, VAlign verticalAlign, bool wrap);
+                      Vec2 box, HAlign align, VAlign verticalAlign, bool wrap,
+                      bool splitNumbers = false);
 
 class Label : public Graphic {
 public:
@@ -111,7 +119,7 @@ protected:
 
 private:
     // A layout is kept while the label's text, units and box stay, and reused, scaled, while
-    // the pixels per unit stay within a few percent of the ones it was made at (world canvases
+    // the pixels per unit stay within -13% to +15% of the ones it was made at (world canvases
     // zoom with the camera's distance, popups pop): the text is not drawn again every frame.
     struct Cache {
         LabelDef def;
@@ -127,7 +135,8 @@ private:
 TextStyle LabelTextStyle(const LabelDef& def, float pixelsPerUnit);
 
 // Adds the images of a laid-out text at `origin` (screen pixels), each drawn `scale` times its
-// size, with `alpha`, cut to `clip` if given.
+// size, with `alpha`, cut to `clip` if given. The characters of numbers are drawn in two
+// layers: decorations (outline and shadow), then fills.
 void DrawText(DrawContext& ctx, const TextLayout& layout, const TextStyle& style, Vec2 origin,
               float alpha, const Rect* clip = nullptr, float scale = 1);
 

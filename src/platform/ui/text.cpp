@@ -27,6 +27,7 @@ TextStyle Normalized(const TextStyle& s) {
         n.shadowColor = s.shadowColor;
         n.shadowOffset = {eighth(s.shadowOffset.x), eighth(s.shadowOffset.y)};
     }
+    n.decorationOnly = s.decorationOnly && (n.outlineWidth > 0 || n.shadowColor.a > 0);
     return n;
 }
 
@@ -38,7 +39,8 @@ void MakeKey(std::string& key, std::string_view utf8, float size, const TextStyl
              FontStyle weight) {
     key.clear();
     Append(key, &size, sizeof size);
-    auto w = static_cast<uint8_t>(weight);
+    auto w = static_cast<uint8_t>(static_cast<int>(weight) |
+                                  (style != nullptr && style->decorationOnly ? 0x80 : 0));
     Append(key, &w, 1);
     if (style != nullptr) {
         uint32_t colours[3] = {style->color.Packed(), style->outlineColor.Packed(),
@@ -168,7 +170,9 @@ const TextBitmap* TextService::Pixels(TextureHandle texture) const {
 void TextService::BeginFrame() {
     ++frame_;
     frameStartWork_ = stats_.workMs;
+    frameStartMs_ = rasterizer_->NowMs();
     frameStartRasterizations_ = stats_.rasterizations;
+    frameStartLayouts_ = stats_.layouts;
 }
 
 void TextService::EndFrame() {
@@ -176,8 +180,11 @@ void TextService::EndFrame() {
         ++stats_.evictions;
         Drop(std::prev(lru_.end()));
     }
-    rasterizer_->FrameEnded(static_cast<int>(stats_.rasterizations - frameStartRasterizations_),
-                            stats_.workMs - frameStartWork_);
+    rasterizer_->FrameEnded(
+        {.rasterizations = static_cast<int>(stats_.rasterizations - frameStartRasterizations_),
+         .layouts = static_cast<int>(stats_.layouts - frameStartLayouts_),
+         .workMs = stats_.workMs - frameStartWork_,
+         .fillMs = rasterizer_->NowMs() - frameStartMs_});
 }
 
 bool ContinuesCluster(char32_t c) {

@@ -42,6 +42,7 @@ struct TextStyle {
     float outlineWidth = 0;
     Color shadowColor = Color::Clear();  // a hard drop shadow when not clear
     Vec2 shadowOffset{};
+    bool decorationOnly = false;  // the outline and the shadow without the glyphs' fill
     bool operator==(const TextStyle&) const = default;
 };
 
@@ -61,6 +62,14 @@ struct TextBitmap {
     std::vector<uint8_t> rgba;
 };
 
+// The text work of one drawn frame.
+struct TextFrame {
+    int rasterizations = 0;  // runs drawn into images
+    int layouts = 0;         // texts laid out anew (their text, size or box changed)
+    double workMs = 0;       // in the rasteriser and uploads
+    double fillMs = 0;       // BeginFrame to EndFrame: the whole UI fill, cache lookups included
+};
+
 // The platform's text engine.
 class TextRasterizer {
 public:
@@ -71,8 +80,9 @@ public:
                            TextBitmap& out) = 0;
     // Milliseconds of a monotonic clock, for the service's statistics only (0: none).
     virtual double NowMs() { return 0; }
-    // Told at the end of every drawn frame what the text work of that frame was.
-    virtual void FrameEnded(int /*rasterizations*/, double /*workMs*/) {}
+    // Told at the end of every drawn frame what the text work of that frame was (times are 0
+    // without a clock).
+    virtual void FrameEnded(const TextFrame& /*frame*/) {}
 };
 
 // The platform's rasteriser: FreeType natively, the page's canvas in the browser.
@@ -89,6 +99,7 @@ struct TextImage {
 struct TextStats {
     uint64_t rasterizations = 0;  // runs drawn into images, ever
     uint64_t measurements = 0;    // runs measured by the rasteriser (cache misses), ever
+    uint64_t layouts = 0;         // texts laid out (LayoutText), ever
     uint64_t evictions = 0;
     size_t entries = 0;
     size_t bytes = 0;   // pixels held, 4 bytes each
@@ -115,6 +126,9 @@ public:
     void SetPainter(Painter* painter);
     // The pixels of an image made without a painter.
     const TextBitmap* Pixels(TextureHandle texture) const;
+
+    // Counts a layout of a text (LayoutText does).
+    void CountLayout() { ++stats_.layouts; }
 
     // Frames bracket the use of images; EndFrame trims to the budget.
     void BeginFrame();
@@ -148,7 +162,9 @@ private:
     size_t budget_ = kDefaultBudgetBytes;
     TextStats stats_;
     double frameStartWork_ = 0;
+    double frameStartMs_ = 0;
     uint64_t frameStartRasterizations_ = 0;
+    uint64_t frameStartLayouts_ = 0;
     TextBitmap scratch_;
     std::string keyScratch_;
 };

@@ -12,9 +12,10 @@ extern "C" {
 void arena_text_init();
 void arena_text_measure(const char* utf8, float px, int bold, float* out);
 int arena_text_draw(const char* utf8, float px, int bold, uint32_t fill, uint32_t outline,
-                    float outlineWidth, uint32_t shadow, float shadowX, float shadowY, float* out);
+                    float outlineWidth, uint32_t shadow, float shadowX, float shadowY,
+                    int decorationOnly, float* out);
 void arena_text_copy(uint8_t* dst);
-void arena_text_frame(int rasterizations, double workMs);
+void arena_text_frame(int rasterizations, int layouts, double workMs, double fillMs);
 }
 
 namespace arena::ui {
@@ -40,7 +41,7 @@ public:
         if (arena_text_draw(text_.c_str(), pixelSize, style.weight == FontStyle::Bold ? 1 : 0,
                             style.color.Packed(), style.outlineColor.Packed(), style.outlineWidth,
                             style.shadowColor.Packed(), style.shadowOffset.x, style.shadowOffset.y,
-                            box) == 0) {
+                            style.decorationOnly ? 1 : 0, box) == 0) {
             return;
         }
         out.width = static_cast<int>(box[0]);
@@ -62,8 +63,8 @@ public:
 
     double NowMs() override { return emscripten_get_now(); }
 
-    void FrameEnded(int rasterizations, double workMs) override {
-        arena_text_frame(rasterizations, workMs);
+    void FrameEnded(const TextFrame& f) override {
+        arena_text_frame(f.rasterizations, f.layouts, f.workMs, f.fillMs);
     }
 
 private:

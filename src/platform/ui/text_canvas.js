@@ -2,7 +2,8 @@
 // whole runs into a 2D canvas, so the browser shapes joined scripts, orders right-to-left text
 // and draws emoji in colour. One canvas serves every run: an OffscreenCanvas where the browser
 // has one, else a canvas element (never a blank label). Statistics for the browser tests are
-// on Module.arenaText (and window.arenaText).
+// on Module.arenaText (and window.arenaText); with window.arenaTextKeep set before the game
+// starts, the last image of each text is kept there too (images[text]).
 mergeInto(LibraryManager.library, {
     $ArenaText: {
         stack: 'system-ui, -apple-system, "Segoe UI", Roboto, "Noto Sans", "DejaVu Sans", ' +
@@ -14,6 +15,7 @@ mergeInto(LibraryManager.library, {
         letter: null,
         rtl: null,
         stats: null,
+        last: null,
         // The statistics object: counts, and the last frames' text work.
         init: function () {
             if (ArenaText.stats) {
@@ -24,7 +26,16 @@ mergeInto(LibraryManager.library, {
                 measurements: 0,
                 offscreen: true,
                 workMs: 0,
-                frames: [],  // {rasterizations, workMs} of the last frames, oldest first
+                measureMs: 0,  // of workMs: in measureText, in drawing, in reading pixels back
+                drawMs: 0,
+                readMs: 0,
+                // {rasterizations, layouts, workMs, fillMs} of the last frames, oldest first
+                // (TextFrame in text.h)
+                frames: [],
+                images: {},  // text -> {px, bold, width, height, x, y, data}, when kept
+                font: function (px, bold) {
+                    return (bold ? 'bold ' : '') + px + 'px ' + ArenaText.stack;
+                },
             };
             Module['arenaText'] = ArenaText.stats;
             if (typeof window !== 'undefined') {
@@ -56,9 +67,19 @@ mergeInto(LibraryManager.library, {
                 }
                 ArenaText.canvas = canvas;
                 ArenaText.ctx = ctx;
-                ArenaText.width = ArenaText.height = 1;
+                ArenaText.reset(1, 1);
             }
             return ArenaText.ctx;
+        },
+        // Sizes the canvas (which clears it and its state) and sets what every run shares.
+        reset: function (width, height) {
+            var canvas = ArenaText.canvas, ctx = ArenaText.ctx;
+            canvas.width = width;
+            canvas.height = height;
+            ctx.textAlign = 'left';
+            ctx.textBaseline = 'alphabetic';
+            ctx.lineJoin = 'round';
+            ArenaText.font = ArenaText.dir = '';
         },
         // The paragraph's direction, from its first letter (as dir="auto" would).
         direction: function (text) {
@@ -74,11 +95,33 @@ mergeInto(LibraryManager.library, {
             }
             return 'ltr';
         },
+        font: '',
+        dir: '',
+        metrics: null,  // font + text -> the last measureText of the frame
         setFont: function (ctx, text, px, bold) {
-            ctx.font = (bold ? 'bold ' : '') + px + 'px ' + ArenaText.stack;
-            ctx.direction = ArenaText.direction(text);
-            ctx.textAlign = 'left';
-            ctx.textBaseline = 'alphabetic';
+            var font = ArenaText.stats.font(px, bold);
+            var dir = ArenaText.direction(text);
+            // Assigning a font parses it: only when it changes.
+            if (font !== ArenaText.font) {
+                ctx.font = font;
+                ArenaText.font = font;
+            }
+            if (dir !== ArenaText.dir) {
+                ctx.direction = dir;
+                ArenaText.dir = dir;
+            }
+            return font;
+        },
+        // measureText, once per run and frame (layout measures what is drawn next).
+        measure: function (ctx, text, px, bold) {
+            var key = ArenaText.setFont(ctx, text, px, bold) + '\n' + text;
+            var memo = ArenaText.metrics || (ArenaText.metrics = new Map());
+            var m = memo.get(key);
+            if (!m) {
+                m = ctx.measureText(text);
+                memo.set(key, m);
+            }
+            return m;
         },
         css: function (rgba) {
             return 'rgba(' + (rgba & 255) + ',' + ((rgba >>> 8) & 255) + ',' +
@@ -93,10 +136,11 @@ mergeInto(LibraryManager.library, {
 
     arena_text_measure__deps: ['$ArenaText'],
     arena_text_measure: function (utf8, px, bold, out) {
+        var start = performance.now();
         var ctx = ArenaText.surface();
         var text = UTF8ToString(utf8);
-        ArenaText.setFont(ctx, text, px, bold);
-        var m = ctx.measureText(text);
+        var m = ArenaText.measure(ctx, text, px, bold);
+        ArenaText.stats.measureMs += performance.now() - start;
         var ascent = m.fontBoundingBoxAscent;
         var descent = m.fontBoundingBoxDescent;
         if (!(ascent >= 0) || !(descent >= 0)) {
@@ -112,14 +156,15 @@ mergeInto(LibraryManager.library, {
 
     // Draws the run; out: width, height, origin x, origin y. Returns 0 when it has no ink.
     arena_text_draw__deps: ['$ArenaText'],
-    arena_text_draw: function (utf8, px, bold, fill, outline, outlineWidth, shadow, sx, sy, out) {
+    arena_text_draw: function (utf8, px, bold, fill, outline, outlineWidth, shadow, sx, sy,
+        decorationOnly, out) {
+        var start = performance.now();
         var ctx = ArenaText.surface();
         var text = UTF8ToString(utf8);
         ++ArenaText.stats.rasterizations;
         HEAPF32[out >> 2] = 0;
         HEAPF32[(out >> 2) + 1] = 0;
-        ArenaText.setFont(ctx, text, px, bold);
-        var m = ctx.measureText(text);
+        var m = ArenaText.measure(ctx, text, px, bold);
         var x0 = -m.actualBoundingBoxLeft, x1 = m.actualBoundingBoxRight;
         var y0 = -m.actualBoundingBoxAscent, y1 = m.actualBoundingBoxDescent;
         if (!(x1 > x0) || !(y1 > y0)) {
@@ -133,12 +178,11 @@ mergeInto(LibraryManager.library, {
         var top = Math.floor(y0) - pad + Math.min(0, oy);
         var w = Math.min(Math.ceil(x1) + pad + Math.max(0, ox) - left, 4096);
         var h = Math.min(Math.ceil(y1) + pad + Math.max(0, oy) - top, 4096);
-        var canvas = ArenaText.canvas;
-        if (ArenaText.width !== w || ArenaText.height !== h) {
-            canvas.width = w;
-            canvas.height = h;
-            ArenaText.width = w;
-            ArenaText.height = h;
+        // The canvas only grows (resizing reallocates it); a run uses its top-left corner.
+        if (ArenaText.width < w || ArenaText.height < h) {
+            ArenaText.width = Math.max(ArenaText.width, Math.min(4096, Math.max(w, 512)));
+            ArenaText.height = Math.max(ArenaText.height, Math.min(4096, Math.max(h, 128)));
+            ArenaText.reset(ArenaText.width, ArenaText.height);
         } else {
             ctx.clearRect(0, 0, w, h);
         }
@@ -151,36 +195,59 @@ mergeInto(LibraryManager.library, {
             ctx.shadowBlur = 0;
         }
         if (hasOutline) {
-            ctx.lineJoin = 'round';
             ctx.lineWidth = 2 * outlineWidth;
             ctx.strokeStyle = ArenaText.css(outline);
             ctx.strokeText(text, x, y);
             ctx.shadowColor = 'rgba(0,0,0,0)';  // the outline's shadow covers the fill's
         }
-        ctx.fillStyle = ArenaText.css((fill | 0xff000000) >>> 0);
-        ctx.fillText(text, x, y);
+        if (!decorationOnly) {
+            ctx.fillStyle = ArenaText.css((fill | 0xff000000) >>> 0);
+            ctx.fillText(text, x, y);
+        } else if (hasShadow && !hasOutline) {
+            // The shadow alone: the glyphs drawn far off the canvas, their shadow on it.
+            ctx.shadowOffsetX = ox + 8192;
+            ctx.fillStyle = '#000';
+            ctx.fillText(text, x - 8192, y);
+        }
         ctx.shadowColor = 'rgba(0,0,0,0)';
         HEAPF32[out >> 2] = w;
         HEAPF32[(out >> 2) + 1] = h;
         HEAPF32[(out >> 2) + 2] = x;
         HEAPF32[(out >> 2) + 3] = y;
+        ArenaText.stats.drawMs += performance.now() - start;
+        ArenaText.last = { text: text, px: px, bold: bold, width: w, height: h, x: x, y: y };
         return 1;
     },
 
     // The pixels of the last run drawn, RGBA, into the heap at dst.
     arena_text_copy__deps: ['$ArenaText'],
     arena_text_copy: function (dst) {
-        var data = ArenaText.ctx.getImageData(0, 0, ArenaText.width, ArenaText.height).data;
+        var start = performance.now();
+        var last = ArenaText.last;
+        var data = ArenaText.ctx.getImageData(0, 0, last.width, last.height).data;
         HEAPU8.set(data, dst);
+        ArenaText.stats.readMs += performance.now() - start;
+        if (typeof window !== 'undefined' && window['arenaTextKeep'] && last) {
+            var kept = ArenaText.stats.images[last.text];
+            if (!kept || kept.height <= last.height) {
+                last.data = new Uint8ClampedArray(data);
+                ArenaText.stats.images[last.text] = last;
+            }
+        }
     },
 
     arena_text_frame__deps: ['$ArenaText'],
-    arena_text_frame: function (rasterizations, workMs) {
+    arena_text_frame: function (rasterizations, layouts, workMs, fillMs) {
         ArenaText.init();
+        if (ArenaText.metrics) {
+            ArenaText.metrics.clear();
+        }
         var stats = ArenaText.stats;
         stats.workMs += workMs;
-        stats.frames.push({ rasterizations: rasterizations, workMs: workMs });
-        if (stats.frames.length > 600) {
+        stats.frames.push({
+            rasterizations: rasterizations, layouts: layouts, workMs: workMs, fillMs: fillMs,
+        });
+        if (stats.frames.length > 2400) {
             stats.frames.shift();
         }
     },

@@ -505,7 +505,9 @@ void FreeTypeRasterizer::Rasterize(std::string_view utf8, float pixelSize, const
                 const float o = band[at(x, y)] * oc.a;
                 p.Under({oc.r * o, oc.g * o, oc.b * o, o});
             }
-            p.Under(fill[at(x, y)]);
+            if (!style.decorationOnly) {
+                p.Under(fill[at(x, y)]);
+            }
             uint8_t* d = &out.rgba[at(x, y) * 4];
             const auto byte = [](float v) {
                 return static_cast<uint8_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f));

@@ -13,5 +13,6 @@
 #include "platform/ui/label.h"
 #include "platform/ui/markup.h"
 #include "platform/ui/minimap.h"
+#include "platform/ui/text.h"
 #include "platform/ui/text_input.h"
 #include "platform/ui/ui_system.h"

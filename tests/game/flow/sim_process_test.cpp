@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -29,7 +30,8 @@ protected:
 #endif
         dir_ = std::filesystem::temp_directory_path() /
                ("arena_sim_" +
-                std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+                std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "_" +
+                std::to_string(::getpid()));
         std::filesystem::remove_all(dir_);
         std::filesystem::create_directories(dir_);
     }
@@ -192,13 +194,40 @@ TEST_F(SimProcess, BadCommandLinesAreRefusedWithStatusTwo) {
         {{"--fire", "StartGame@soon"}, "StartGame@soon"},
         {{"--seconds", "5", "--fire", "StartGame@7"}, "StartGame@7"},
         {{"--settings", "/nonexistent/settings.json"}, "cannot open"},
+        {{"--settings", "/dev/zero"}, "/dev/zero: cannot read: it is a device"},
+        // What the command line says is shown back escaped and cut short.
+        {{"--seconds", "1\n2\x1b[2J"}, "got '1\\n2\\x1b[2J'"},
+        {{"--fire", "Start\rGame@1"}, "unknown trigger 'Start\\rGame'"},
+        {{"--fire", "StartGame@" + std::string(20000, '7')}, "StartGame@777"},
+        {{"--" + std::string(20000, 'x')}, "unknown option '--xxx"},
     };
     for (const Case& c : cases) {
         Result r = Run(c.args);
         EXPECT_EQ(r.status, 2) << c.mentions;
         EXPECT_NE(r.stderrText.find(c.mentions), std::string::npos) << r.stderrText;
         EXPECT_EQ(std::count(r.stderrText.begin(), r.stderrText.end(), '\n'), 1) << r.stderrText;
+        EXPECT_EQ(r.stderrText.find('\x1b'), std::string::npos) << r.stderrText;
+        EXPECT_LT(r.stderrText.size(), 300u) << r.stderrText.substr(0, 600);
     }
+}
+
+// Events that cannot be written are not a finished run: the runner stops at once with one line
+// and status 3, whether the log goes to a file or to standard output.
+TEST_F(SimProcess, UnwritableEventsEndTheRunWithStatusThree) {
+    Result toFile = Run({"--events", "/dev/full", "--seconds", "2"});
+    EXPECT_EQ(toFile.status, 3);
+    EXPECT_EQ(toFile.stderrText,
+              "arena sim: cannot write the events: No space left on device (writing to "
+              "'/dev/full')\n");
+#ifdef ARENA_SIM_BINARY
+    std::string err = (dir_ / "stderr.txt").string();
+    std::string command = Quote(ARENA_SIM_BINARY) + " --seconds 2 >/dev/full 2>" + Quote(err);
+    int raw = std::system(command.c_str());
+    EXPECT_EQ(WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, 3);
+    EXPECT_EQ(ReadFile(err),
+              "arena sim: cannot write the events: No space left on device (writing to standard "
+              "output)\n");
+#endif
 }
 
 }  // namespace

@@ -1,17 +1,32 @@
 #include "game/tuning/settings_file.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <limits>
 #include <nlohmann/json.hpp>
+#include <sstream>
 
 namespace GameAssets::Scripts::GameSettingsNamespace {
 namespace {
 
 using Json = nlohmann::json;
+
+// A refusal is one line that a terminal shows as it is, and short whatever the input.
+constexpr size_t kLongestRefusal = 400;
+
+void ExpectOneBoundedLine(const std::string& error) {
+    EXPECT_LE(error.size(), kLongestRefusal) << error.substr(0, 2 * kLongestRefusal);
+    for (char c : error) {
+        auto b = static_cast<unsigned char>(c);
+        ASSERT_FALSE(b < 0x20 || b == 0x7F) << "control character " << int(b) << " in: " << error;
+    }
+}
 
 // The smallest file the game accepts.
 Json MinimalFile() {
@@ -219,7 +234,7 @@ TEST_P(RefusedSettingsFile, IsRefusedWithOneLineNamingFileFieldAndProblem) {
     EXPECT_EQ(load.error.rfind("test.json: ", 0), 0u) << load.error;
     EXPECT_NE(load.error.find(GetParam().field), std::string::npos) << load.error;
     EXPECT_NE(load.error.find(GetParam().problem), std::string::npos) << load.error;
-    EXPECT_EQ(load.error.find('\n'), std::string::npos) << load.error;
+    ExpectOneBoundedLine(load.error);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -275,30 +290,277 @@ INSTANTIATE_TEST_SUITE_P(
                 "levels[1].vehicleSettings", "unknown handling settings 'Heavy'"},
         BadFile{"NoSettingsGroup", [](Json& f) { f.erase("settings"); }, "settings", "missing"},
         BadFile{"EmptyFlags", [](Json& f) { f["settings"]["flags"] = Json::array(); },
-                "settings.flags", "at least one flag"},
+                "settings.flags", "at least one entry"},
         BadFile{"NoFlags", [](Json& f) { f["settings"].erase("flags"); }, "settings.flags",
-                "at least one flag"},
+                "at least one entry"},
         BadFile{"EmptyNames", [](Json& f) { f["settings"]["Names"] = Json::array(); },
-                "settings.Names", "at least one name"},
+                "settings.Names", "at least one entry"},
         BadFile{"NameNotAString",
                 [](Json& f) {
                     f["settings"]["Names"] = {"Ann", 7};
                 },
                 "settings.Names[1]", "expected a string"},
         BadFile{"ZeroDashTime", [](Json& f) { f["settings"]["dashTime"] = 0; }, "settings.dashTime",
-                "must be greater than 0 (is 0)"},
+                "must be at least 0.001 (is 0)"},
         BadFile{"NoDashTime", [](Json& f) { f["settings"].erase("dashTime"); }, "settings.dashTime",
-                "must be greater than 0"},
+                "(left out, so the default of a fresh asset applies)"},
         BadFile{"NegativeDashCooldown", [](Json& f) { f["settings"]["dashCooldown"] = -1; },
-                "settings.dashCooldown", "must be greater than 0 (is -1)"},
+                "settings.dashCooldown", "must be at least 0.001 (is -1)"},
         BadFile{"ZeroTrapFrequency",
                 [](Json& f) { f["settings"]["trapInstantiateFrequency"] = 0.0; },
-                "settings.trapInstantiateFrequency", "must be greater than 0"},
+                "settings.trapInstantiateFrequency", "must be at least 0.001 (is 0)"},
         BadFile{"ZeroGearSpawnRate", [](Json& f) { f["settings"]["gearSpawnRate"] = 0; },
-                "settings.gearSpawnRate", "must be greater than 0"},
+                "settings.gearSpawnRate", "must be at least 0.001 (is 0)"},
+        // Outside text in a refusal: escaped and cut short.
+        BadFile{"ControlCharactersInAKey",
+                [](Json& f) { f["settings"]["dash\nTime\x1b[2J"] = 1; },
+                "settings.dash\\nTime\\x1b[2J", "unknown field"},
+        BadFile{"LongKey", [](Json& f) { f["settings"][std::string(1 << 20, 'k')] = 1; },
+                "settings.kkkk", "\u2026: unknown field"},
+        BadFile{"LongKeyOfAHandlingRecord",
+                [](Json& f) { f["handlingSettings"][std::string(1 << 20, 'h')] = {{"x", 1}}; },
+                "handlingSettings.hhhh", "\u2026.x: unknown field"},
+        BadFile{"ControlCharactersAndLengthInAName",
+                [](Json& f) { f["levels"][1]["vehicleSettings"] = "He\x07\tavy" + std::string(1 << 20, 'y'); },
+                "levels[1].vehicleSettings", "unknown handling settings 'He\\x07\\tavyyy"},
+        // Value rules, each just past its bound (the accepted table holds the bounds).
+        BadFile{"ShortGearWorthPeriod",
+                [](Json& f) { f["settings"]["secondsRequiredToIncreaseGearLevel"] = 0.0009; },
+                "settings.secondsRequiredToIncreaseGearLevel", "must be at least 0.001 (is 0.0009)"},
+        BadFile{"ShortDashTime", [](Json& f) { f["settings"]["dashTime"] = 0.0009; },
+                "settings.dashTime", "must be at least 0.001"},
+        BadFile{"ShortTrapPeriod",
+                [](Json& f) { f["settings"]["trapInstantiateFrequency"] = 0.0009; },
+                "settings.trapInstantiateFrequency", "must be at least 0.001"},
+        BadFile{"TooManyCars", [](Json& f) { f["settings"]["aiCountToSpawn"] = 1001; },
+                "settings.aiCountToSpawn", "must be at most 1000 (is 1001)"},
+        BadFile{"TooManyInitialGears", [](Json& f) { f["settings"]["initialGearAmount"] = 10001; },
+                "settings.initialGearAmount", "must be at most 10000 (is 10001)"},
+        BadFile{"TooManyGearsPerTick",
+                [](Json& f) { f["settings"]["continuousGearSpawnAmount"] = 2147483647; },
+                "settings.continuousGearSpawnAmount", "must be at most 10000"},
+        BadFile{"TooManyGearsPerLevel",
+                [](Json& f) { f["settings"]["gearSpawnAmountPerLevel"] = 1001; },
+                "settings.gearSpawnAmountPerLevel", "must be at most 1000 (is 1001)"},
+        BadFile{"LowestLevelOffsetPastItsBound",
+                [](Json& f) { f["settings"]["minAiLevelRelativeToPlayer"] = -2147483648LL; },
+                "settings.minAiLevelRelativeToPlayer", "must be at least -1000"},
+        BadFile{"HighestLevelOffsetPastItsBound",
+                [](Json& f) { f["settings"]["maxAiLevelRelativeToPlayer"] = 1001; },
+                "settings.maxAiLevelRelativeToPlayer", "must be at most 1000 (is 1001)"},
+        BadFile{"GearWorthPastItsBound",
+                [](Json& f) { f["settings"]["initialGearLevel"] = 1000001; },
+                "settings.initialGearLevel", "must be at most 1000000 (is 1000001)"},
+        BadFile{"GearWorthIncreasePastItsBound",
+                [](Json& f) { f["settings"]["gearLevelIncreaseAmount"] = -1000001; },
+                "settings.gearLevelIncreaseAmount", "must be at least -1000000 (is -1000001)"},
+        BadFile{"NegativeCameraSteps", [](Json& f) { f["settings"]["cameraHeightChangeEase"] = -1; },
+                "settings.cameraHeightChangeEase", "must be at least 0 (is -1)"},
+        BadFile{"SpawnSquarePastItsBound",
+                [](Json& f) { f["settings"]["aiSpawnBoundary"] = 1000001; },
+                "settings.aiSpawnBoundary", "must be at most 1000000 (is 1000001)"},
+        BadFile{"DecimalPastTheLargestMagnitude",
+                [](Json& f) { f["settings"]["defaultSpeed"] = 1.0e7; }, "settings.defaultSpeed",
+                "must be at most 1000000 (is 10000000): products of a few settings"},
+        BadFile{"NegativeDecimalPastTheLargestMagnitude",
+                [](Json& f) { f["handlingSettings"]["Nimble"]["acceleration"] = -1.5e6; },
+                "handlingSettings.Nimble.acceleration", "must be at least -1000000 (is -1500000)"},
+        BadFile{"ColourChannelPastTheLargestMagnitude",
+                [](Json& f) { f["settings"]["minimapBelowPlayerLevelColor"] = {0, 2e6, 0, 1}; },
+                "settings.minimapBelowPlayerLevelColor[1]", "must be at most 1000000 (is 2000000)"},
+        BadFile{"EmptyName",
+                [](Json& f) {
+                    f["settings"]["Names"] = {"Ann", ""};
+                },
+                "settings.Names[1]", "must not be empty"},
+        BadFile{"EmptyFlagName",
+                [](Json& f) {
+                    f["settings"]["flags"] = {"", "FlagRed"};
+                },
+                "settings.flags[0]", "must not be empty"},
+        // Level records: every field is required, scale and requirement have floors.
+        BadFile{"LevelWithoutScale", [](Json& f) { f["levels"][1].erase("vehicleScale"); },
+                "levels[1].vehicleScale", "missing: the car's scale"},
+        BadFile{"LevelWithZeroScale", [](Json& f) { f["levels"][0]["vehicleScale"] = 0; },
+                "levels[0].vehicleScale", "must be at least 0.001 (is 0)"},
+        BadFile{"LevelWithNegativeScale", [](Json& f) { f["levels"][0]["vehicleScale"] = -1; },
+                "levels[0].vehicleScale", "must be at least 0.001 (is -1)"},
+        BadFile{"LevelWithoutRequirement", [](Json& f) { f["levels"][0].erase("expRequirement"); },
+                "levels[0].expRequirement", "missing"},
+        BadFile{"LevelWithZeroRequirement", [](Json& f) { f["levels"][1]["expRequirement"] = 0; },
+                "levels[1].expRequirement", "must be at least 1 (is 0)"},
+        BadFile{"LevelWithNegativeRequirement",
+                [](Json& f) { f["levels"][1]["expRequirement"] = -3; }, "levels[1].expRequirement",
+                "must be at least 1 (is -3)"},
+        BadFile{"LevelNotAnObject", [](Json& f) { f["levels"][1] = 5; }, "levels[1]",
+                "expected a level record (an object), got an integer"},
         BadFile{"NotAnObject", [](Json& f) { f = Json::array({1, 2}); }, "(top level)",
                 "expected an object"}),
     [](const ::testing::TestParamInfo<BadFile>& p) { return p.param.name; });
+
+// Values at the bounds of their rules, and values outside the editor's ranges that the game
+// lives with: all accepted as they are.
+struct GoodValue {
+    const char* name;
+    std::function<void(Json&)> set;
+};
+
+void PrintTo(const GoodValue& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class AcceptedSettingsValue : public ::testing::TestWithParam<GoodValue> {};
+
+TEST_P(AcceptedSettingsValue, IsAcceptedAsItIs) {
+    Json file = MinimalFile();
+    GetParam().set(file);
+    SettingsLoad load = Parse(file);
+    EXPECT_TRUE(load.Ok()) << load.error;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, AcceptedSettingsValue,
+    ::testing::Values(
+        GoodValue{"ShortestPeriods",
+                  [](Json& f) {
+                      for (const char* k :
+                           {"dashTime", "dashCooldown", "trapInstantiateFrequency", "gearSpawnRate",
+                            "secondsRequiredToIncreaseGearLevel"}) {
+                          f["settings"][k] = 0.001;
+                      }
+                  }},
+        GoodValue{"MostObjects",
+                  [](Json& f) {
+                      f["settings"]["aiCountToSpawn"] = 1000;
+                      f["settings"]["initialGearAmount"] = 10000;
+                      f["settings"]["continuousGearSpawnAmount"] = 10000;
+                      f["settings"]["gearSpawnAmountPerLevel"] = 1000;
+                  }},
+        GoodValue{"WidestLevelOffsetsAndGearWorth",
+                  [](Json& f) {
+                      f["settings"]["minAiLevelRelativeToPlayer"] = -1000;
+                      f["settings"]["maxAiLevelRelativeToPlayer"] = 1000;
+                      f["settings"]["initialGearLevel"] = 1000000;
+                      f["settings"]["gearLevelIncreaseAmount"] = -1000000;
+                  }},
+        GoodValue{"LargestMagnitudes",
+                  [](Json& f) {
+                      f["settings"]["defaultSpeed"] = 1e6;
+                      f["settings"]["gearSpawnRadius"] = -1e6;
+                      f["settings"]["aiSpawnBoundary"] = 1000000;
+                      f["settings"]["waypointAbovePlayerLevelColor"] = {1e6, 0, 0, -1e6};
+                  }},
+        GoodValue{"SmallestLevelRecord",
+                  [](Json& f) {
+                      f["levels"][0]["vehicleScale"] = 0.001;
+                      f["levels"][0]["expRequirement"] = 1;
+                  }},
+        // Out of the editor's ranges but harmless: no car, a chance that never fires, no step.
+        GoodValue{"HarmlessOutOfRange",
+                  [](Json& f) {
+                      f["settings"]["aiCountToSpawn"] = -3;
+                      f["settings"]["chanceOfTargetingVehicle"] = -5;
+                      f["settings"]["maxAiCountThatCanDashSimultaneously"] = 0;
+                      f["settings"]["cameraHeightChangeEase"] = 0;
+                      f["settings"]["aiSpawnRate"] = 0;
+                      f["settings"]["deathDelayTime"] = -1;
+                      f["settings"]["gearSpawnAmountPerLevel"] = -2147483648LL;
+                  }}),
+    [](const ::testing::TestParamInfo<GoodValue>& p) { return p.param.name; });
+
+// Text the JSON library cannot write: repeated keys, deep nesting, broken syntax.
+struct BadText {
+    const char* name;
+    std::function<std::string()> text;
+    const char* field;    // must appear in the message
+    const char* problem;  // must appear in the message
+};
+
+void PrintTo(const BadText& c, std::ostream* os) {
+    *os << c.name;
+}
+
+// The minimal file's text (keys in sorted order) with `from` replaced by `to`, once.
+std::string Edited(const std::string& from, const std::string& to) {
+    std::string text = MinimalFile().dump();
+    size_t at = text.find(from);
+    EXPECT_NE(at, std::string::npos) << from;
+    return text.replace(at, from.size(), to);
+}
+
+class RefusedSettingsText : public ::testing::TestWithParam<BadText> {};
+
+TEST_P(RefusedSettingsText, IsRefusedWithOneBoundedLine) {
+    SettingsLoad load = ParseGameSettings(GetParam().text(), "test.json");
+    EXPECT_FALSE(load.Ok());
+    EXPECT_EQ(load.error.rfind("test.json: ", 0), 0u) << load.error;
+    EXPECT_NE(load.error.find(GetParam().field), std::string::npos) << load.error;
+    EXPECT_NE(load.error.find(GetParam().problem), std::string::npos) << load.error;
+    ExpectOneBoundedLine(load.error);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, RefusedSettingsText,
+    ::testing::Values(
+        // A second empty level table must not hide the first.
+        BadText{"DuplicateTopLevelKey",
+                [] { return Edited("\"levels\":", "\"levels\":[],\"levels\":"); }, "levels",
+                "duplicate key"},
+        BadText{"DuplicateSetting",
+                [] { return Edited("\"dashTime\":2", "\"dashTime\":2,\"dashTime\":0"); },
+                "settings.dashTime", "duplicate key"},
+        BadText{"DuplicateKeyInALevelRecord",
+                [] {
+                    return Edited("\"vehicleScale\":1.2",
+                                  "\"vehicleScale\":1.2,\"vehicleScale\":0");
+                },
+                "levels[1].vehicleScale", "duplicate key"},
+        BadText{"DuplicateHandlingName",
+                [] { return Edited("\"Nimble\":{", "\"Nimble\":{},\"Nimble\":{"); },
+                "handlingSettings.Nimble", "duplicate key"},
+        BadText{"DuplicateLongKeyWithControlCharacters",
+                [] {
+                    std::string key = "\\u001b[2J" + std::string(1 << 20, 'd');
+                    return Edited("\"dashTime\":2",
+                                  "\"" + key + "\":1,\"" + key + "\":2,\"dashTime\":2");
+                },
+                "settings.\\x1b[2Jddd", "\u2026: duplicate key"},
+        BadText{"DuplicateKeyDeepBelowLongKeys",
+                [] {
+                    std::string open, close;
+                    for (int i = 0; i < 30; ++i) {
+                        open += "{\"" + std::string(100, static_cast<char>('a' + i % 26)) + "\":";
+                        close += "}";
+                    }
+                    return "{\"settings\":" + open + "{\"k\":1,\"k\":2}" + close + "}";
+                },
+                "settings.aaaa", "\u2026: duplicate key"},
+        BadText{"DeepNesting",
+                [] {
+                    return "{\"settings\":" + std::string(100000, '[') + std::string(100000, ']') +
+                           "}";
+                },
+                "settings[0][0]", "nested deeper than 32 levels"},
+        BadText{"ControlCharactersInASyntaxError",
+                [] { return std::string("{\"settings\": \x1b[2J\n\r\x7f}"); }, "not valid JSON",
+                "<U+001B>"},
+        BadText{"LongUnterminatedString",
+                [] { return "{\"settings\": \"" + std::string(1 << 20, 'x'); }, "not valid JSON",
+                "\u2026"},
+        BadText{"InvalidUtf8InAKey", [] { return std::string("{\"se\xfftings\": {}}"); },
+                "not valid JSON", "\\xff"}),
+    [](const ::testing::TestParamInfo<BadText>& p) { return p.param.name; });
+
+TEST(SettingsFile, RuleTableInTheAssetsReadmeIsTheFieldTables) {
+    const char* root = std::getenv("ARENA_SOURCE_DIR");
+    ASSERT_NE(root, nullptr) << "ARENA_SOURCE_DIR names the source tree (set by CTest)";
+    std::ifstream in(std::string(root) + "/assets/README.md");
+    std::stringstream readme;
+    readme << in.rdbuf();
+    EXPECT_NE(readme.str().find(SettingsRulesMarkdown()), std::string::npos)
+        << "assets/README.md must carry the rules of the field table; paste this:\n"
+        << SettingsRulesMarkdown();
+}
 
 TEST(SettingsFile, InvalidJsonIsRefusedWithItsPosition) {
     SettingsLoad load =
@@ -320,7 +582,8 @@ protected:
     void SetUp() override {
         dir_ = std::filesystem::temp_directory_path() /
                ("arena_settings_" +
-                std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+                std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "_" +
+                std::to_string(::getpid()));
         std::filesystem::create_directories(dir_);
     }
     void TearDown() override { std::filesystem::remove_all(dir_); }
@@ -340,14 +603,66 @@ TEST_F(SettingsFileOnDisk, ReadsAFileAndNamesItInMessages) {
     broken["settings"]["gearSpawnRate"] = 0;
     std::string bad = Write("bad.json", broken.dump(2));
     SettingsLoad load = LoadGameSettingsFile(bad);
-    EXPECT_EQ(load.error, bad + ": settings.gearSpawnRate: must be greater than 0 (is 0)");
+    EXPECT_EQ(load.error, bad +
+                              ": settings.gearSpawnRate: must be at least 0.001 (is 0): period of "
+                              "the gear spawn timer");
 }
 
 TEST_F(SettingsFileOnDisk, MissingFileIsRefused) {
     std::string path = (dir_ / "absent.json").string();
     SettingsLoad load = LoadGameSettingsFile(path);
     EXPECT_FALSE(load.Ok());
-    EXPECT_EQ(load.error, path + ": cannot open the file");
+    EXPECT_EQ(load.error, path + ": cannot open the file: No such file or directory");
+}
+
+// Paths that are not a regular file of a reasonable size are refused before they are read:
+// none of these may block, read without end or report anything but what the path is.
+TEST_F(SettingsFileOnDisk, WhatIsNotARegularFileIsRefusedForWhatItIs) {
+    std::filesystem::path fifo = dir_ / "pipe.json";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    std::filesystem::path folder = dir_ / "folder.json";
+    std::filesystem::create_directories(folder);
+    struct Case {
+        std::string path;
+        const char* problem;
+    };
+    const std::vector<Case> cases = {
+        {folder.string(), "cannot read: it is a directory, not a regular file"},
+        {fifo.string(), "cannot read: it is a named pipe, not a regular file"},
+        {"/dev/zero", "cannot read: it is a device, not a regular file"},
+        {"/dev/null", "cannot read: it is a device, not a regular file"},
+        // A regular file whose reading fails: the kernel refuses to read this one at offset 0.
+        {"/proc/self/mem", "cannot read the file: Input/output error"},
+    };
+    for (const Case& c : cases) {
+        SettingsLoad load = LoadGameSettingsFile(c.path);
+        EXPECT_FALSE(load.Ok());
+        EXPECT_EQ(load.error, c.path + ": " + c.problem);
+    }
+}
+
+TEST_F(SettingsFileOnDisk, AFileAtTheSizeCapIsReadAndOneByteMoreIsNot) {
+    std::string text = MinimalFile().dump();
+    text.resize(kMaxSettingsFileBytes, ' ');  // JSON allows trailing white space
+    std::string atCap = Write("at-cap.json", text);
+    SettingsLoad load = LoadGameSettingsFile(atCap);
+    EXPECT_TRUE(load.Ok()) << load.error;
+
+    std::string past = Write("past-cap.json", text + " ");
+    load = LoadGameSettingsFile(past);
+    EXPECT_EQ(load.error, past +
+                              ": cannot read: it holds 4194305 bytes, more than the 4194304 a "
+                              "settings file may hold");
+}
+
+TEST_F(SettingsFileOnDisk, AFileNameIsShownEscapedAndCut) {
+    std::string name = "bad\nname\x1b[2J" + std::string(200, 'n') + ".json";
+    Write(name, "{");
+    SettingsLoad load = LoadGameSettingsFile((dir_ / name).string());
+    EXPECT_FALSE(load.Ok());
+    EXPECT_NE(load.error.find("bad\\nname\\x1b[2Jnnn"), std::string::npos) << load.error;
+    EXPECT_NE(load.error.find("\u2026: not valid JSON"), std::string::npos) << load.error;
+    ExpectOneBoundedLine(load.error);
 }
 
 // The shipped asset: the file the game starts on.

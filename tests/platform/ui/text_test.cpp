@@ -288,7 +288,7 @@ TEST_F(LabelTextTest, EveryScriptLeavesInkInsideItsBox) {
     EXPECT_EQ(label.LastLayout().runs[0].size, 30);
 }
 
-TEST_F(LabelTextTest, ASteadyFrameDrawsNoNewTextAndAChangedLabelOneRun) {
+TEST_F(LabelTextTest, ASteadyFrameDrawsNoNewTextAndNewNumbersNoneOnceTheirDigitsAre) {
     GameObject& canvas = MakeCanvas();
     std::vector<Label*> labels;
     for (int i = 0; i < 20; ++i) {
@@ -297,17 +297,47 @@ TEST_F(LabelTextTest, ASteadyFrameDrawsNoNewTextAndAChangedLabelOneRun) {
             &o.AddComponent<Label>(LabelDef{.text = "<size=24>LVL </size>" + std::to_string(i),
                                             .shadowColor = Color::Hex(0x000000, 0.5f)}));
     }
+    GameObject& o = MakeElement(canvas, RectDef::At({1, 0}, {300, 100}));
+    Label& timer = o.AddComponent<Label>(
+        LabelDef{.text = "0:59", .outlineColor = Color::Black(), .outlineWidth = 3});
     Step();
     ui.BuildDrawList();
     const uint64_t first = ui.Text().Stats().rasterizations;
-    EXPECT_EQ(first, 21u) << "\"LVL \" once, and each number";
+    // "LVL " whole; each digit as a shadow and as a fill; the timer's characters as outlines,
+    // and its ':' as a fill (its digits' fills are the levels' own).
+    EXPECT_EQ(first, 1u + 20u + 4u + 1u);
     Step();
     ui.BuildDrawList();
-    EXPECT_EQ(ui.Text().Stats().rasterizations, first);
+    EXPECT_EQ(ui.Text().Stats().rasterizations, first) << "a steady frame";
     labels[3]->SetText("<size=24>LVL </size>99");
+    labels[4]->SetText("<size=24>LVL </size>-7.5%");
     Step();
     ui.BuildDrawList();
-    EXPECT_EQ(ui.Text().Stats().rasterizations, first + 1);
+    EXPECT_EQ(ui.Text().Stats().rasterizations, first + 6) << "only '-', '.' and '%' are new";
+    ASSERT_EQ(labels[3]->LastLayout().runs.size(), 3u);
+    EXPECT_EQ(labels[3]->LastLayout().runs[1].text, "9");
+    EXPECT_NEAR(labels[3]->LastLayout().runs[2].pen.x - labels[3]->LastLayout().runs[1].pen.x,
+                ui.Text().Measure("9", 40, FontStyle::Regular).width, 1e-3f);
+    timer.SetText("1:00");
+    Step();
+    ui.BuildDrawList();
+    EXPECT_EQ(ui.Text().Stats().rasterizations, first + 7) << "the outline of '1' is new";
+    // The timer, drawn last: the outlines of "1:00", then the fills (the two '0's, next to each
+    // other, share one command).
+    const DrawList& list = ui.BuildDrawList();
+    std::vector<bool> dark;
+    for (const DrawCommand& c : list.commands) {
+        if (const TextBitmap* b = ui.Text().Pixels(c.texture)) {
+            int black = 0;
+            for (size_t i = 0; i < b->rgba.size(); i += 4) {
+                black += b->rgba[i + 3] > 200 && b->rgba[i] < 60;
+            }
+            dark.push_back(black > 0);
+        }
+    }
+    ASSERT_GE(dark.size(), 6u);
+    EXPECT_EQ(std::vector<bool>(dark.end() - 6, dark.end()),
+              (std::vector<bool>{true, true, true, false, false, false}));
 }
 
 TEST_F(LabelTextTest, TheBudgetEvictsWhatAFrameDidNotUseAndKeepsWhatItDid) {

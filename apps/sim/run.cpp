@@ -1,0 +1,239 @@
+#include "run.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "combat_log.h"
+#include "content/autopilot.h"
+#include "content/player_bot.h"
+#include "content/scenes.h"
+#include "content/ui_content.h"
+#include "game/flow/app_scope.h"
+#include "game/flow/game_scene_manager.h"
+#include "game/flow/game_state.h"
+#include "game/flow/player.h"
+#include "game/vehicle/player_vehicle.h"
+#include "match_log.h"
+#include "platform/core/world_hash.h"
+#include "platform/di/lifetime_scope.h"
+#include "platform/rx/rx.h"
+
+namespace arena::sim {
+namespace {
+
+using namespace GameAssets::Scripts;
+using GameManagement::GameState;
+using GameManagement::States;
+using GameManagement::ToString;
+using GameManagement::Transition;
+
+// The game flow of the menu scene loaded now, if any.
+GameState* CurrentGameState(arena::Engine& engine) {
+    auto* scope = arena::di::FindScope<DI::AppScope>(engine);
+    if (scope == nullptr || !scope->IsBuilt()) {
+        return nullptr;
+    }
+    return scope->GetContainer().TryResolve<GameState>();
+}
+
+class Run {
+public:
+    Run(const Options& options, std::shared_ptr<const GameSettingsNamespace::GameSettings> settings,
+        EventLog& log)
+        : options_(options),
+          engine_(arena::EngineDef{.seed = options.seed}),
+          log_(log),
+          matchLog_(engine_, log_),
+          combatLog_(engine_, log_, options.seed) {
+        arena::content::RegisterScenes(engine_, std::move(settings));
+    }
+
+    int Execute(std::string& message) {
+        log_.WriteUntimed("run", {{"settings", options_.settingsPath},
+                                  {"seed", options_.seed},
+                                  {"seconds", options_.seconds},
+                                  {"step", kStep}});
+        using namespace arena::rx;
+        sceneLoads_ =
+            engine_.ObserveSceneLoaded() |
+            Subscribe([this](const arena::SceneLoaded& loaded) { OnSceneLoaded(loaded); });
+        engine_.LoadScene(GameManagement::GameSceneManager::MenuScene);
+
+        std::vector<ScheduledTrigger> fire = options_.fire;
+        const bool starts = std::any_of(fire.begin(), fire.end(), [](const auto& t) {
+            return t.trigger == GameManagement::StateTriggers::StartGame;
+        });
+        if (options_.matches > 0 && !starts) {
+            fire.insert(fire.begin(),
+                        {GameManagement::StateTriggers::StartGame, 1.0, "StartGame@1"});
+        }
+        size_t next = 0;
+        while (!log_.Failed() && engine_.Time().time + kStep / 2 < options_.seconds) {
+            engine_.Step(kStep);
+            if (endScreenDue_) {
+                // The end screen filled its texts when it was shown, in the frame before.
+                endScreenDue_ = false;
+                arena::content::EndScreenTexts end = arena::content::ReadEndScreen(engine_);
+                log_.Write("endScreen", engine_.Time(),
+                           {{"killer", end.killer},
+                            {"timeAlive", end.timeAlive},
+                            {"carsKilled", end.carsKilled}});
+            }
+            if (matchEnded_) {
+                matchEnded_ = false;
+                const int played = combatLog_.OnMatchEnded();
+                if (options_.matches > 0) {
+                    runOver_ = played >= options_.matches;
+                    respawnDue_ = !runOver_;
+                }
+            } else if (respawnDue_) {
+                // A frame after the summary, as a player reading the end screen would.
+                respawnDue_ = false;
+                if (!arena::content::PressEndScreenButton(engine_, true)) {
+                    if (GameState* gameState = CurrentGameState(engine_)) {
+                        gameState->Fire(GameManagement::StateTriggers::Respawn);
+                    }
+                }
+            }
+            if (runOver_) {
+                break;
+            }
+            // At most one trigger a frame, as a player pressing buttons would; a trigger is due
+            // in the frame nearest its time (the clock adds up single-precision steps).
+            if (next < fire.size() && engine_.Time().time + kStep / 2 >= fire[next].time) {
+                if (!FireScheduled(fire[next], message)) {
+                    return log_.Failed() ? WriteFailed(message) : kRefused;
+                }
+                ++next;
+            }
+        }
+        if (log_.Failed()) {
+            return WriteFailed(message);
+        }
+        // The world's fingerprint lets two builds, or two runs, be compared for determinism.
+        char hash[19];
+        std::snprintf(hash, sizeof hash, "%016llx",
+                      static_cast<unsigned long long>(arena::WorldHash(engine_)));
+        log_.Write("end", engine_.Time(),
+                   {{"state", state_ ? ToString(*state_) : "none"}, {"worldHash", hash}});
+        return log_.Failed() ? WriteFailed(message) : kDone;
+    }
+
+private:
+    int WriteFailed(std::string& message) {
+        message = "cannot write the events: " + log_.WriteError();
+        return kWriteFailed;
+    }
+
+    void OnSceneLoaded(const arena::SceneLoaded& loaded) {
+        log_.Write("sceneLoaded", engine_.Time(),
+                   {{"name", loaded.name},
+                    {"mode", loaded.mode == arena::LoadMode::Single ? "single" : "additive"}});
+        if (loaded.name == GameManagement::GameSceneManager::ArenaScene) {
+            combatLog_.OnArenaLoaded();
+            if (auto* player = engine_.FindFirstObjectOfType<Car::PlayerVehicle>()) {
+                if (options_.bot == "hunter") {
+                    player->GetGameObject().AddComponent<arena::content::PlayerBot>();
+                } else if (options_.bot == "gears") {
+                    player->GetGameObject().AddComponent<arena::content::GearSeeker>();
+                }
+            }
+            return;
+        }
+        if (loaded.name != GameManagement::GameSceneManager::MenuScene) {
+            return;
+        }
+        matchLog_.OnMenuLoaded();
+        // A new application scope: follow its game flow. The stream replays the start-up
+        // transition that happened while the scene was built.
+        GameState* gameState = CurrentGameState(engine_);
+        if (gameState == nullptr) {
+            return;
+        }
+        using namespace arena::rx;
+        transitions_ = gameState->ObserveStateComplete() |
+                       Subscribe([this](const Transition& t) { OnTransition(t); });
+    }
+
+    void OnTransition(const Transition& t) {
+        state_ = t.Destination;
+        endScreenDue_ = endScreenDue_ || t.Destination == States::EndGame;
+        matchEnded_ = matchEnded_ || t.Destination == States::EndGame;
+        log_.Write("transition", engine_.Time(),
+                   {{"source", ToString(t.Source)},
+                    {"destination", ToString(t.Destination)},
+                    {"trigger", ToString(t.Trigger)}});
+    }
+
+    bool FireScheduled(const ScheduledTrigger& scheduled, std::string& message) {
+        GameState* gameState = CurrentGameState(engine_);
+        std::string_view state = state_ ? ToString(*state_) : "none";
+        if (gameState == nullptr || !gameState->CanFire(scheduled.trigger)) {
+            log_.Write("refused", engine_.Time(),
+                       {{"trigger", ToString(scheduled.trigger)}, {"state", state}});
+            message = scheduled.text + " refused: the game is in " + std::string(state) +
+                      ", which does not permit " + std::string(ToString(scheduled.trigger));
+            return false;
+        }
+        using GameManagement::StateTriggers;
+        if (scheduled.trigger == StateTriggers::StartGame) {
+            return PlayFromMenu(*gameState, message);
+        }
+        // Restart and back to the menu as the end screen's buttons give them.
+        if ((scheduled.trigger == StateTriggers::Respawn ||
+             scheduled.trigger == StateTriggers::ToMainMenu) &&
+            arena::content::PressEndScreenButton(engine_,
+                                                 scheduled.trigger == StateTriggers::Respawn)) {
+            return true;
+        }
+        gameState->Fire(scheduled.trigger);
+        return true;
+    }
+
+    // StartGame as a player gives it: the name typed, the flag picked, then Play tapped.
+    bool PlayFromMenu(GameState& gameState, std::string& message) {
+        arena::content::MenuInput input{
+            .setName = options_.nameGiven, .name = options_.name, .flag = options_.flag};
+        if (!arena::content::PlayFromMainMenu(engine_, input)) {
+            message = "the main menu has no flag choice " + std::to_string(options_.flag);
+            return false;
+        }
+        if (!gameState.CanFire(GameManagement::StateTriggers::FinishGame)) {
+            message = "the main menu's Play button did not start a match";
+            return false;
+        }
+        auto* scope = arena::di::FindScope<DI::AppScope>(engine_);
+        const auto& player = scope->GetContainer().Resolve<GameManagement::Player>();
+        log_.Write("player", engine_.Time(),
+                   {{"name", player.Name()}, {"flag", player.Flag().name}});
+        return true;
+    }
+
+    const Options& options_;
+    arena::Engine engine_;
+    EventLog& log_;
+    MatchLog matchLog_;
+    CombatLog combatLog_;
+    bool respawnDue_ = false;
+    bool runOver_ = false;
+    arena::rx::Subscription sceneLoads_;
+    arena::rx::Subscription transitions_;
+    std::optional<States> state_;
+    bool endScreenDue_ = false;
+    bool matchEnded_ = false;
+};
+
+}  // namespace
+
+int RunMatch(
+    const Options& options,
+    std::shared_ptr<const GameAssets::Scripts::GameSettingsNamespace::GameSettings> settings,
+    EventLog& log, std::string& message) {
+    Run run(options, std::move(settings), log);
+    return run.Execute(message);
+}
+
+}  // namespace arena::sim

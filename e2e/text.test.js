@@ -1,0 +1,266 @@
+// Text in the browser build: the page's own fonts draw every label (the page ships no font
+// file), names in many scripts come out with ink and right-to-left runs in the order the
+// browser's own layout gives them, a canvas element stands in where OffscreenCanvas is missing,
+// and the figures of the text work: steady frames draw no new text; frames that change ten
+// numbers, the CPU time of their text work.
+'use strict';
+
+const { test: nodeTest, before, after } = require('node:test');
+const assert = require('node:assert/strict');
+const fs = require('node:fs');
+const path = require('node:path');
+const h = require('./helpers');
+
+const test = (name, fn) => nodeTest(name, { timeout: 10 * 60 * 1000 }, fn);
+
+// The sample of nameplates, with the car standing still so that only the sample's own
+// changes (ten numbers every 60 frames) draw new text.
+const SAMPLE = '?names=1&autodrive=0';
+
+let server;
+let browser;
+const figures = {};
+
+before(async () => {
+    h.requireSite();
+    server = await h.startServer();
+    browser = await h.launchBrowser();
+});
+
+after(async () => {
+    if (browser) {
+        await browser.close();
+    }
+    if (server) {
+        server.stop();
+    }
+    if (Object.keys(figures).length > 0) {
+        fs.writeFileSync(h.outputPath('text-figures.json'), JSON.stringify(figures, null, 2) + '\n');
+        console.log('text figures: ' + JSON.stringify(figures, null, 2));
+    }
+});
+
+// Opens the sample with the game's images kept for inspection.
+async function openSample(query, initScript) {
+    const context = await browser.newContext({
+        viewport: { width: h.PHONE.width, height: h.PHONE.height },
+        deviceScaleFactor: h.PHONE.deviceScaleFactor,
+        isMobile: true,
+        hasTouch: true,
+    });
+    context.setDefaultTimeout(h.LIMITS.wait);
+    context.setDefaultNavigationTimeout(h.LIMITS.load);
+    const page = await context.newPage();
+    const errors = [];
+    const responses = [];
+    page.on('console', (m) => m.type() === 'error' && errors.push(m.text()));
+    page.on('pageerror', (e) => errors.push(String(e)));
+    page.on('response', (r) => responses.push({ url: r.url(), type: r.headers()['content-type'] || '' }));
+    await page.addInitScript(() => { window.arenaTextKeep = true; });
+    if (initScript) {
+        await page.addInitScript(initScript);
+    }
+    await page.goto(server.url + query);
+    return { context, page, errors, responses };
+}
+
+test('the page ships no font file and loads none', async () => {
+    const fontFile = /\.(ttf|otf|woff2?|ttc|data)$/i;
+    const files = fs.readdirSync(h.SITE, { recursive: true }).map(String);
+    assert.deepEqual(files.filter((f) => fontFile.test(f)), [], 'font files in the site');
+    for (const file of files) {
+        const full = path.join(h.SITE, file);
+        if (fs.statSync(full).isFile()) {
+            const head = fs.readFileSync(full).subarray(0, 4).toString('latin1');
+            assert.ok(!['\0\x01\0\0', 'OTTO', 'wOFF', 'wOF2', 'ttcf'].includes(head),
+                `${file} is a font`);
+        }
+    }
+    const { context, page, errors, responses } = await openSample(SAMPLE);
+    try {
+        await h.waitForFrames(page, 10);
+        assert.deepEqual(responses.filter((r) => fontFile.test(new URL(r.url).pathname) ||
+            /font/.test(r.type)), [], 'font downloads');
+        assert.equal(await page.evaluate(() => document.fonts.size), 0, 'web fonts added');
+        assert.ok((await page.evaluate(() => window.arenaText.rasterizations)) > 20,
+            'labels were drawn');
+        assert.deepEqual(errors, [], 'console errors');
+    } finally {
+        await context.close();
+    }
+});
+
+// Runs in the page: for a kept image of the game, the x of each probe's best match (drawn by a
+// plain canvas in the same font), and the x of each probe in the browser's own layout of the
+// text (a span with dir="auto").
+function locateProbes({ text, probes }) {
+    const image = window.arenaText.images[text];
+    if (!image) {
+        return { missing: Object.keys(window.arenaText.images) };
+    }
+    const white = (data, i) => (data[i + 3] / 255) * ((data[i] + data[i + 1] + data[i + 2]) / 765);
+    let ink = 0;
+    for (let i = 0; i < image.data.length; i += 4) {
+        ink += white(image.data, i) > 0.5 ? 1 : 0;
+    }
+    const font = window.arenaText.font(image.px, image.bold);
+    const span = document.createElement('span');
+    span.dir = 'auto';
+    span.style.font = font;
+    span.style.whiteSpace = 'pre';
+    span.style.position = 'absolute';
+    span.style.left = '0px';
+    span.style.top = '0px';
+    span.textContent = text;
+    document.body.appendChild(span);
+    const spanLeft = span.getBoundingClientRect().left;
+    const result = { ink, game: [], dom: [] };
+    for (const probe of probes) {
+        // The browser's layout.
+        const at = text.indexOf(probe);
+        const range = document.createRange();
+        range.setStart(span.firstChild, at);
+        range.setEnd(span.firstChild, at + probe.length);
+        result.dom.push(range.getBoundingClientRect().left - spanLeft);
+        // The probe alone, white on clear, on the game image's baseline.
+        const canvas = document.createElement('canvas');
+        const ctx = canvas.getContext('2d', { willReadFrequently: true });
+        ctx.font = font;
+        const width = Math.ceil(ctx.measureText(probe).width) + 4;
+        canvas.width = width;
+        canvas.height = image.height;
+        ctx.font = font;
+        ctx.fillStyle = '#fff';
+        ctx.fillText(probe, 2, image.y);
+        const part = ctx.getImageData(0, 0, width, image.height).data;
+        let best = Infinity;
+        let bestX = 0;
+        for (let dx = -width; dx <= image.width; ++dx) {
+            let cost = 0;
+            for (let y = 0; y < image.height; ++y) {
+                for (let x = 0; x < width; ++x) {
+                    const gx = x + dx;
+                    const g = gx >= 0 && gx < image.width ? white(image.data, (y * image.width + gx) * 4) : 0;
+                    cost += Math.abs(g - white(part, (y * width + x) * 4));
+                }
+            }
+            if (cost < best) {
+                best = cost;
+                bestX = dx;
+            }
+        }
+        result.game.push(bestX + 2 - image.x);
+    }
+    span.remove();
+    return result;
+}
+
+test('names in every script are drawn, right-to-left ones in the browser\'s visual order', async () => {
+    const { context, page, errors } = await openSample(SAMPLE);
+    try {
+        await h.waitForFrames(page, 20);
+        const screenshot = h.outputPath('text-nameplates.png');
+        await page.screenshot({ path: screenshot });
+        const names = [
+            'سائق ماهر', 'तेजस्वी', '🏎️ 👍🏽 🔥', 'Zoë Räcer', 'Гонщик', 'נהג מהיר', '车手王',
+            'Οδηγός', 'لاعب 42', '👨‍👩‍👧 Crew', 'Ame\u0301lie',
+        ];
+        for (const name of names) {
+            const { ink, missing } = await page.evaluate(locateProbes, { text: name, probes: [] });
+            assert.ok(!missing, `${name} was drawn (kept: ${missing})`);
+            assert.ok(ink > 30, `${name} has ink: ${ink} pixels`);
+        }
+        const cases = [
+            { text: 'נהג מהיר', probes: ['נהג', 'מהיר'] },
+            { text: 'لاعب 42', probes: ['42', 'لاعب'] },
+            { text: '2. נהג מהיר', probes: ['2', 'נהג'] },
+            { text: 'سائق ماهر', probes: ['سائق', 'ماهر'] },
+        ];
+        figures.rtl = [];
+        for (const c of cases) {
+            const r = await page.evaluate(locateProbes, c);
+            assert.ok(!r.missing, `${c.text} was drawn`);
+            const gameOrder = Math.sign(r.game[0] - r.game[1]);
+            const domOrder = Math.sign(r.dom[0] - r.dom[1]);
+            figures.rtl.push({ text: c.text, probes: c.probes, game: r.game, browser: r.dom });
+            assert.notEqual(domOrder, 0, `${c.text}: the probes stand apart`);
+            assert.equal(gameOrder, domOrder,
+                `${c.text}: ${c.probes.join(' / ')} at ${r.game.join(', ')} in the game, ` +
+                `${r.dom.map((x) => x.toFixed(1)).join(', ')} in the browser`);
+            // And the first probe's place matches, within the slack of the outlines.
+            const span = Math.abs(r.dom[0] - r.dom[1]);
+            assert.ok(Math.abs(Math.abs(r.game[0] - r.game[1]) - span) < 0.25 * span + 4,
+                `${c.text}: the probes are as far apart as in the browser`);
+        }
+        assert.deepEqual(errors, [], 'console errors');
+    } finally {
+        await context.close();
+    }
+});
+
+test('steady frames draw no new text; frames that change ten numbers, their text work', async () => {
+    const { context, page, errors } = await openSample(SAMPLE);
+    try {
+        await h.waitForFrames(page, 30);
+        const start = await page.evaluate(() => window.arenaText.frames.length);
+        // Twenty rounds of changes (one every 60 frames), however slowly the machine draws.
+        await page.waitForFunction((n) => window.arenaText.frames.length >= n, start + 1200,
+            { timeout: h.LIMITS.wait + 1200 * h.LIMITS.perFrame, polling: 100 });
+        const frames = await page.evaluate((from) => window.arenaText.frames.slice(from), start);
+        // Change frames lay out the ten numbers again; steady frames lay out nothing.
+        const steady = frames.filter((f) => f.layouts === 0);
+        const changing = frames.filter((f) => f.layouts >= 10);
+        assert.ok(changing.length >= 18, `${changing.length} frames changed numbers`);
+        assert.equal(steady.length + changing.length, frames.length, 'every frame is one or the other');
+        assert.equal(steady.reduce((n, f) => n + f.rasterizations, 0), 0, 'steady frames drew text');
+        // The browser's clock has a coarse grain (0.1 ms): means over many frames.
+        const mean = (list, key) => +(list.reduce((a, f) => a + f[key], 0) / list.length).toFixed(3);
+        const summary = (list) => ({
+            frames: list.length,
+            rasterizations: list.map((f) => f.rasterizations),
+            workMsMean: mean(list, 'workMs'),
+            fillMsMean: mean(list, 'fillMs'),
+            // What the changes add to a steady frame's UI fill.
+            extraMs: +(mean(list, 'fillMs') - mean(steady, 'fillMs')).toFixed(3),
+        });
+        const half = Math.floor(changing.length / 2);
+        figures.steadyFrames = {
+            frames: steady.length, rasterizations: 0, fillMsMean: mean(steady, 'fillMs'),
+        };
+        // The first rounds still meet characters never drawn at their size; the later ones
+        // draw from the cache.
+        figures.changeFramesFirstRounds = summary(changing.slice(0, half));
+        figures.changeFramesLaterRounds = summary(changing.slice(half));
+        for (const f of changing.slice(half)) {
+            assert.ok(f.rasterizations <= 2, `a later change frame drew ${f.rasterizations} runs`);
+        }
+        const state = await page.evaluate(() => ({
+            rasterizations: window.arenaText.rasterizations,
+            measurements: window.arenaText.measurements,
+            offscreen: window.arenaText.offscreen,
+        }));
+        figures.totals = state;
+        assert.equal(state.offscreen, true, 'drawn in an OffscreenCanvas');
+        assert.deepEqual(errors, [], 'console errors');
+    } finally {
+        await context.close();
+    }
+});
+
+test('without OffscreenCanvas a canvas element draws the labels', async () => {
+    const { context, page, errors } = await openSample(SAMPLE, () => { delete window.OffscreenCanvas; });
+    try {
+        await h.waitForFrames(page, 10);
+        const state = await page.evaluate(() => ({
+            offscreen: window.arenaText.offscreen,
+            rasterizations: window.arenaText.rasterizations,
+        }));
+        assert.equal(state.offscreen, false);
+        assert.ok(state.rasterizations > 20);
+        const { ink } = await page.evaluate(locateProbes, { text: 'Zoë Räcer', probes: [] });
+        assert.ok(ink > 30, `ink: ${ink}`);
+        assert.deepEqual(errors, [], 'console errors');
+    } finally {
+        await context.close();
+    }
+});
