@@ -40,8 +40,9 @@ after(async () => {
     }
 });
 
-// A phone page that publishes its screens (window.arenaScreens) every frame.
-async function openGame(query) {
+// A phone page that publishes its screens (window.arenaScreens) every frame; `safeArea` stands
+// in for the page's env(safe-area-inset-*): [top, right, bottom, left] in CSS pixels.
+async function openGame(query, safeArea) {
     const context = await browser.newContext({
         viewport: { width: h.PHONE.width, height: h.PHONE.height },
         deviceScaleFactor: h.PHONE.deviceScaleFactor,
@@ -50,7 +51,12 @@ async function openGame(query) {
     });
     context.setDefaultTimeout(h.LIMITS.wait);
     context.setDefaultNavigationTimeout(h.LIMITS.load);
-    await context.addInitScript(() => { window.arenaScreensWanted = true; });
+    await context.addInitScript((inset) => {
+        window.arenaScreensWanted = true;
+        if (inset) {
+            window.arenaSafeAreaTest = inset;
+        }
+    }, safeArea);
     const page = await context.newPage();
     const errors = [];
     page.on('console', (m) => { if (m.type() === 'error') errors.push(m.text()); });
@@ -79,16 +85,35 @@ async function tap(page, rect) {
     await page.touchscreen.tap(p.x, p.y);
 }
 
-// The screen now, in portrait and then turned to landscape and back.
+// The screen now, in portrait and then turned to landscape and back. (The drawing buffer follows
+// the page's box, times the frame-time governor's scale on a slow machine: wait for its shape.)
 async function shoot(page, name) {
     await page.screenshot({ path: h.outputPath(`${name}-portrait.png`) });
     await page.setViewportSize({ width: h.PHONE.height, height: h.PHONE.width });
-    await h.waitForHook(page, (w) => window.arenaTest.width === w, h.PHONE.height * h.PHONE.deviceScaleFactor);
+    await h.waitForHook(page, () => window.arenaTest.width > window.arenaTest.height);
     await h.waitMoreFrames(page, 4);
     await page.screenshot({ path: h.outputPath(`${name}-landscape.png`) });
     await page.setViewportSize({ width: h.PHONE.width, height: h.PHONE.height });
-    await h.waitForHook(page, (w) => window.arenaTest.width === w, h.PHONE.width * h.PHONE.deviceScaleFactor);
+    await h.waitForHook(page, () => window.arenaTest.width < window.arenaTest.height);
     await h.waitMoreFrames(page, 4);
+}
+
+// Taps the button `name` of the screen shown now until the screen changes (a tap that lands in
+// a frame where the button is not yet hit-testable is tapped again).
+async function tapAway(page, name) {
+    const from = (await screens(page)).panel;
+    for (let attempt = 0; attempt < 3; ++attempt) {
+        await tap(page, (await screens(page)).rects[name]);
+        try {
+            await page.waitForFunction((p) => window.arenaScreens.panel !== p, from,
+                { timeout: 15000, polling: 50 });
+            return;
+        } catch (e) {
+            if (attempt === 2) {
+                throw e;
+            }
+        }
+    }
 }
 
 // Taps the name field, types `text` into the page's HTML input over it.
@@ -152,7 +177,7 @@ test('a player plays the whole game by touch: menu, match, death, restart, menu,
         await page.waitForFunction(() => !window.arenaScreens.flagSelection, null, { polling: 50 });
         assert.equal((await screens(page)).profile.flag, 'Flag05');
 
-        await tap(page, (await screens(page)).rects.play);
+        await tapAway(page, 'play');
         await waitForPanel(page, 'IngameMenu');
         await page.waitForFunction(() => window.arenaScreens.carAlive, null, { polling: 50 });
         s = await screens(page);
@@ -170,8 +195,8 @@ test('a player plays the whole game by touch: menu, match, death, restart, menu,
         await shoot(page, 'end-screen');
 
         // Again, and a second death with its own texts.
-        await tap(page, s.rects.restart);
-        await waitForPanel(page, 'IngameMenu');
+        await tapAway(page, 'restart');
+        await page.waitForFunction(() => window.arenaScreens.carAlive, null, { polling: 50 });
         assert.equal((await screens(page)).nameplate, name, 'the profile stays for a restart');
         await waitForPanel(page, 'EndgameMenu', DEATH_WAIT);
         s = await screens(page);
@@ -179,7 +204,7 @@ test('a player plays the whole game by touch: menu, match, death, restart, menu,
         figures.secondDeath = s.end;
 
         // Back to the menu: a fresh profile. A name typed then Play tapped at once.
-        await tap(page, s.rects.mainMenu);
+        await tapAway(page, 'mainMenu');
         await waitForPanel(page, 'MainMenu');
         s = await screens(page);
         assert.equal(s.profile.name, '', 'a new profile with the field\'s initial text');
@@ -219,6 +244,36 @@ test('an empty name and a very long pasted one keep the layout', async () => {
         await h.waitMoreFrames(page, 10);
         await page.screenshot({ path: h.outputPath('long-name-portrait.png') });
         assert.equal((await screens(page)).nameplate, typed);
+        assert.deepEqual(errors, [], 'console errors');
+    } finally {
+        await context.close();
+    }
+});
+
+test('with a notch and a home bar, every button stays inside the safe area', async () => {
+    const inset = [47, 0, 34, 0];  // a notched phone in portrait
+    const { context, page, errors } = await openGame(QUICK, inset);
+    try {
+        const inside = (rect, what) => {
+            assert.ok(rect, `${what} is shown`);
+            assert.ok(rect.y >= inset[0] - 0.5, `${what} clears the notch: top ${rect.y}`);
+            assert.ok(rect.y + rect.h <= h.PHONE.height - inset[2] + 0.5,
+                `${what} clears the home bar: bottom ${rect.y + rect.h}`);
+        };
+        await waitForPanel(page, 'MainMenu');
+        let s = await screens(page);
+        for (const what of ['name', 'flagButton', 'play']) {
+            inside(s.rects[what], what);
+        }
+        await tap(page, s.rects.play);
+        await waitForPanel(page, 'IngameMenu');
+        await page.waitForFunction(() => window.arenaScreens.rects.dash, null, { polling: 50 });
+        inside((await screens(page)).rects.dash, 'dash');
+        await waitForPanel(page, 'EndgameMenu', DEATH_WAIT);
+        s = await screens(page);
+        inside(s.rects.restart, 'restart');
+        inside(s.rects.mainMenu, 'main menu');
+        await page.screenshot({ path: h.outputPath('end-screen-notch-portrait.png') });
         assert.deepEqual(errors, [], 'console errors');
     } finally {
         await context.close();
@@ -298,11 +353,10 @@ test('memory over ten matches', async () => {
         for (let match = 1; match <= 10; ++match) {
             if (match === 1) {
                 await waitForPanel(page, 'MainMenu');
-                await tap(page, (await screens(page)).rects.play);
+                await tapAway(page, 'play');
             } else {
-                await tap(page, (await screens(page)).rects.restart);
+                await tapAway(page, 'restart');
             }
-            await waitForPanel(page, 'IngameMenu');
             await waitForPanel(page, 'EndgameMenu', DEATH_WAIT);
             await cdp.send('HeapProfiler.collectGarbage');
             const js = await cdp.send('Runtime.getHeapUsage');
@@ -330,14 +384,8 @@ test('time to the first frame of the main menu, cold and warm, and the bundle', 
         const cold = await firstFrame();
         await page.reload();
         const warm = await firstFrame();
-        const sizes = h.bundleSizes();
-        const total = { raw: 0, gzip: 0 };
-        for (const file of Object.keys(sizes)) {
-            total.raw += sizes[file].raw;
-            total.gzip += sizes[file].gzip;
-        }
         figures.menuFirstFrameMs = { cold, warm };
-        figures.bundle = { ...sizes, total };
+        figures.bundle = h.bundleSizes();
     } finally {
         await context.close();
     }
