@@ -170,6 +170,23 @@ void Engine::Destroy(GameObject& object) {
 }
 
 GameObject* Engine::FindWithTag(std::string_view tag) const {
+    if (tag.empty()) {
+        return ScanForTag(tag);  // untagged objects are not indexed
+    }
+    auto it = objectsByTag_.find(tag);
+    if (it == objectsByTag_.end()) {
+        return nullptr;
+    }
+    GameObject* best = nullptr;
+    for (GameObject* o : it->second) {
+        if (Reachable(*o, true, false) && (best == nullptr || Precedes(*o, *best))) {
+            best = o;
+        }
+    }
+    return best;
+}
+
+GameObject* Engine::ScanForTag(std::string_view tag) const {
     struct Walker {
         static GameObject* Find(GameObject& o, std::string_view t) {
             if (!o.ActiveInHierarchy()) {
@@ -197,6 +214,164 @@ GameObject* Engine::FindWithTag(std::string_view tag) const {
         }
     }
     return nullptr;
+}
+
+// ---- lookup indexes ----
+
+void Engine::IndexComponent(Component& c) {
+    auto& slot = bucketsByType_[std::type_index(typeid(c))];
+    if (slot == nullptr) {
+        slot = std::make_unique<TypeBucket>();
+        buckets_.push_back(slot.get());
+    }
+    c.indexBucket_ = slot.get();
+    c.indexSlot_ = slot->items.size();
+    slot->items.push_back(&c);
+}
+
+void Engine::UnindexComponent(Component& c) {
+    auto* bucket = static_cast<TypeBucket*>(c.indexBucket_);
+    if (bucket == nullptr) {
+        return;
+    }
+    Component* last = bucket->items.back();
+    bucket->items[c.indexSlot_] = last;
+    last->indexSlot_ = c.indexSlot_;
+    bucket->items.pop_back();
+    c.indexBucket_ = nullptr;
+}
+
+void Engine::IndexTag(GameObject& o) {
+    if (o.tag_.empty() || o.tagIndexed_) {
+        return;
+    }
+    auto it = objectsByTag_.find(std::string_view(o.tag_));
+    if (it == objectsByTag_.end()) {
+        it = objectsByTag_.emplace(o.tag_, std::vector<GameObject*>{}).first;
+    }
+    o.tagIndexed_ = true;
+    o.tagSlot_ = it->second.size();
+    it->second.push_back(&o);
+}
+
+void Engine::UnindexTag(GameObject& o) {
+    if (!o.tagIndexed_) {
+        return;
+    }
+    std::vector<GameObject*>& list = objectsByTag_.find(std::string_view(o.tag_))->second;
+    GameObject* last = list.back();
+    list[o.tagSlot_] = last;
+    last->tagSlot_ = o.tagSlot_;
+    list.pop_back();
+    o.tagIndexed_ = false;
+}
+
+void Engine::Retag(GameObject& o, std::string tag) {
+    const bool indexed = o.tagIndexed_;
+    UnindexTag(o);
+    o.tag_ = std::move(tag);
+    // An object that has left the scenes stays out of the index.
+    if (indexed || !o.removed_) {
+        IndexTag(o);
+    }
+}
+
+void Engine::UnindexTree(GameObject& o) {
+    UnindexTag(o);
+    for (const auto& c : o.components_) {
+        UnindexComponent(*c);
+    }
+    for (const auto& child : o.children_) {
+        UnindexTree(*child);
+    }
+}
+
+const Engine::TypeQuery& Engine::QueryFor(const std::type_info& type, MatchFn match) const {
+    TypeQuery& query = typeQueries_[std::type_index(type)];
+    for (; query.seen < buckets_.size(); ++query.seen) {
+        query.undecided.push_back(buckets_[query.seen]);
+    }
+    std::erase_if(query.undecided, [&](TypeBucket* bucket) {
+        if (bucket->items.empty()) {
+            return false;
+        }
+        if (match(bucket->items.front())) {
+            query.matching.push_back(bucket);
+        }
+        return true;
+    });
+    return query;
+}
+
+bool Engine::Reachable(const GameObject& o, bool activeOnly, bool skipDestroyingRoot) {
+    const GameObject* root = &o;
+    for (const GameObject* p = &o; p != nullptr; p = p->parent_) {
+        if (activeOnly && !p->activeInHierarchy_) {
+            return false;
+        }
+        root = p;
+    }
+    if (skipDestroyingRoot && root->destroying_) {
+        return false;
+    }
+    return !root->scene_->unloading_;
+}
+
+bool Engine::Precedes(const GameObject& a, const GameObject& b) const {
+    // The two chains from the root down.
+    std::vector<const GameObject*> pathA;
+    std::vector<const GameObject*> pathB;
+    for (const GameObject* p = &a; p != nullptr; p = p->parent_) {
+        pathA.push_back(p);
+    }
+    for (const GameObject* p = &b; p != nullptr; p = p->parent_) {
+        pathB.push_back(p);
+    }
+    std::reverse(pathA.begin(), pathA.end());
+    std::reverse(pathB.begin(), pathB.end());
+    const GameObject* rootA = pathA.front();
+    const GameObject* rootB = pathB.front();
+    if (rootA != rootB) {
+        if (rootA->scene_ != rootB->scene_) {
+            for (const auto& scene : scenes_) {
+                if (scene.get() == rootA->scene_ || scene.get() == rootB->scene_) {
+                    return scene.get() == rootA->scene_;
+                }
+            }
+            return false;
+        }
+        for (const auto& root : rootA->scene_->roots_) {
+            if (root.get() == rootA || root.get() == rootB) {
+                return root.get() == rootA;
+            }
+        }
+        return false;
+    }
+    size_t i = 1;
+    while (i < pathA.size() && i < pathB.size() && pathA[i] == pathB[i]) {
+        ++i;
+    }
+    if (i == pathA.size() || i == pathB.size()) {
+        return pathA.size() < pathB.size();  // an object comes before what is under it
+    }
+    for (const auto& child : pathA[i - 1]->children_) {
+        if (child.get() == pathA[i] || child.get() == pathB[i]) {
+            return child.get() == pathA[i];
+        }
+    }
+    return false;
+}
+
+bool Engine::ComponentPrecedes(const Component& a, const Component& b) const {
+    if (a.owner_ != b.owner_) {
+        return Precedes(*a.owner_, *b.owner_);
+    }
+    for (const auto& c : a.owner_->components_) {
+        if (c.get() == &a || c.get() == &b) {
+            return c.get() == &a;
+        }
+    }
+    return false;
 }
 
 void Engine::BeginCreationBatch() {
@@ -461,6 +636,8 @@ void Engine::DestroyNow(GameObject& o) {
     // Disable first: the object and its active children run their disable steps.
     o.RefreshActivation(false);
     DisposeTree(o);
+    // Out of the lookups once it leaves its scene (its destroy steps could still find it).
+    UnindexTree(o);
     listsDirty_ = true;
 
     // Freed after the component lists dropped their pointers into it.

@@ -151,7 +151,11 @@ public:
 
     // First active object with the tag, in load order, depth first.
     GameObject* FindWithTag(std::string_view tag) const;
-    // First component of a type in the loaded scenes, in load order, depth first.
+    // First component of a type in the loaded scenes, in load order, depth first (the roots of
+    // a scene in order, each object before its children, an object's components in order).
+    // Inactive objects and what is under them count only with `includeInactive`; roots marked
+    // for destruction do not count. Both lookups read indexes kept by type and by tag, so
+    // their cost grows with the number of candidates, not with the number of objects.
     template <class T>
     T* FindFirstObjectOfType(bool includeInactive = false) const;
 
@@ -183,6 +187,27 @@ private:
         LoadMode mode;
     };
 
+    // The components of one dynamic type attached to the scene objects.
+    struct TypeBucket {
+        std::vector<Component*> items;
+    };
+    // The buckets whose type a looked-up type matches; buckets are decided on their first
+    // component (a bucket made empty before a lookup waits until it fills again).
+    struct TypeQuery {
+        std::vector<TypeBucket*> matching;
+        std::vector<TypeBucket*> undecided;
+        size_t seen = 0;  // buckets_ already sorted into the two lists
+    };
+    struct StringHash {
+        using is_transparent = void;
+        size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+    };
+    using MatchFn = bool (*)(Component*);
+    template <class T>
+    static bool MatchesType(Component* c) {
+        return dynamic_cast<T*>(c) != nullptr;
+    }
+
     GameObject& MakeObject(std::string name, Scene* scene, Transform* parent);
     void RegisterComponent(Component& c);
     void RunCreation(Component& c);
@@ -199,6 +224,23 @@ private:
     void FreeGraveyard();
     void DisposeTree(GameObject& o);
     void UnregisterTree(GameObject& o);
+
+    // ---- lookup indexes ----
+    void IndexComponent(Component& c);
+    void UnindexComponent(Component& c);
+    void IndexTag(GameObject& o);
+    void UnindexTag(GameObject& o);
+    void UnindexTree(GameObject& o);
+    void Retag(GameObject& o, std::string tag);
+    const TypeQuery& QueryFor(const std::type_info& type, MatchFn match) const;
+    // Whether a lookup over the loaded scenes would reach the object: its scene is loaded, with
+    // `activeOnly` it and every ancestor are active, with `skipDestroyingRoot` its root is not
+    // marked for destruction.
+    static bool Reachable(const GameObject& o, bool activeOnly, bool skipDestroyingRoot);
+    // Whether `a` comes before `b` in a depth-first walk of the loaded scenes.
+    bool Precedes(const GameObject& a, const GameObject& b) const;
+    bool ComponentPrecedes(const Component& a, const Component& b) const;
+    GameObject* ScanForTag(std::string_view tag) const;
 
     Clock clock_{};
     int targetFrameRate_ = -1;
@@ -226,26 +268,30 @@ private:
 
     std::vector<std::unique_ptr<System>> systems_;
     std::unordered_map<std::type_index, System*> systemsByType_;
+
+    std::unordered_map<std::type_index, std::unique_ptr<TypeBucket>> bucketsByType_;
+    std::vector<TypeBucket*> buckets_;  // in the order the types first appeared
+    mutable std::unordered_map<std::type_index, TypeQuery> typeQueries_;
+    // Tagged objects (the empty tag is not indexed), each list in no particular order.
+    std::unordered_map<std::string, std::vector<GameObject*>, StringHash, std::equal_to<>>
+        objectsByTag_;
 };
 
 // ---- templates ----
 
 template <class T>
 T* Engine::FindFirstObjectOfType(bool includeInactive) const {
-    for (const auto& scene : scenes_) {
-        if (scene->unloading_) {
-            continue;
-        }
-        for (const auto& root : scene->roots_) {
-            if (root->destroying_) {
-                continue;
-            }
-            if (T* t = root->GetComponentInChildren<T>(includeInactive)) {
-                return t;
+    const TypeQuery& query = QueryFor(typeid(T), &MatchesType<T>);
+    Component* best = nullptr;
+    for (const TypeBucket* bucket : query.matching) {
+        for (Component* c : bucket->items) {
+            if (Reachable(*c->owner_, !includeInactive, true) &&
+                (best == nullptr || ComponentPrecedes(*c, *best))) {
+                best = c;
             }
         }
     }
-    return nullptr;
+    return best != nullptr ? dynamic_cast<T*>(best) : nullptr;
 }
 
 template <class T>

@@ -355,6 +355,13 @@ void GameObject::RenewIdentity() {
     }
 }
 
+void GameObject::SetTag(std::string tag) {
+    if (tag == tag_) {
+        return;
+    }
+    engine_.Retag(*this, std::move(tag));
+}
+
 void GameObject::SetActive(bool active) {
     if (activeSelf_ == active) {
         return;
@@ -401,6 +408,7 @@ void GameObject::AttachComponent(std::unique_ptr<Component> c) {
     c->owner_ = this;
     Component& ref = *c;
     components_.push_back(std::move(c));
+    engine_.IndexComponent(ref);
     engine_.RegisterComponent(ref);
 }
 

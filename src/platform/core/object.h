@@ -174,6 +174,9 @@ private:
     bool wantsFrame_ = true;
     bool wantsPhysicsStep_ = true;
     bool wantsLateFrame_ = true;
+    // Its place in the engine's index by type (null once its object left the scenes).
+    void* indexBucket_ = nullptr;
+    size_t indexSlot_ = 0;
 };
 
 // A node of the scene graph.
@@ -187,7 +190,7 @@ public:
     const std::string& Name() const { return name_; }
     void SetName(std::string name) { name_ = std::move(name); }
     const std::string& Tag() const { return tag_; }
-    void SetTag(std::string tag) { tag_ = std::move(tag); }
+    void SetTag(std::string tag);
     bool CompareTag(std::string_view tag) const { return tag_ == tag; }
 
     bool ActiveSelf() const { return activeSelf_; }
@@ -262,6 +265,8 @@ private:
     bool activeInHierarchy_ = true;
     bool destroying_ = false;
     bool removed_ = false;
+    bool tagIndexed_ = false;  // in the engine's index by tag, at tagSlot_
+    size_t tagSlot_ = 0;
     rx::Subject<rx::Unit> disableSignal_;
     rx::Subject<rx::Unit> destroySignal_;
     rx::DisposeBag disposables_;
