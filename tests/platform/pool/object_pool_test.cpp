@@ -372,5 +372,26 @@ TEST_F(PoolTest, GlobalSpawnUsesThePoolServingTheTemplateOrMakesOne) {
     EXPECT_EQ(made->SpawnedCount(trap), 1);
 }
 
+// The engine's lookups by type and by tag follow a pooled object out of and back into play.
+TEST_F(PoolTest, LookupsFollowAPooledObjectThroughDespawnReuseAndThePoolsEnd) {
+    GameObject& g = pool->Spawn(gear, {}, Quat::Identity(), &holder->GetTransform());
+    g.SetTag("Gear");
+    Life* life = g.GetComponent<Life>();
+    EXPECT_EQ(engine.FindFirstObjectOfType<Life>(), life);
+    EXPECT_EQ(engine.FindWithTag("Gear"), &g);
+    Despawn(g);  // back under its pool, switched off
+    EXPECT_EQ(engine.FindFirstObjectOfType<Life>(), nullptr);
+    EXPECT_EQ(engine.FindFirstObjectOfType<Life>(true), life);
+    EXPECT_EQ(engine.FindWithTag("Gear"), nullptr);
+    ASSERT_EQ(&pool->Spawn(gear, {}, Quat::Identity()), &g);
+    EXPECT_EQ(engine.FindFirstObjectOfType<Life>(), life);
+    EXPECT_EQ(engine.FindWithTag("Gear"), &g);
+    Despawn(g);
+    engine.Destroy(pool->GetGameObject());  // the pool object takes its pooled objects along
+    engine.Step(kFrame);
+    EXPECT_EQ(engine.FindFirstObjectOfType<Life>(true), nullptr);
+    EXPECT_EQ(engine.FindWithTag("Gear"), nullptr);
+}
+
 }  // namespace
 }  // namespace arena::pool
