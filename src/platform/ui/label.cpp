@@ -309,10 +309,13 @@ TextLayout LayoutText(TextService& text, FontStyle style, const std::vector<Text
     return out;
 }
 
-TextStyle LabelTextStyle(const LabelDef& def, float k) {
+namespace {
+
+// The style of `def` drawn in `color` (a label draws in its graphic's colour).
+TextStyle StyleOf(const LabelDef& def, Color color, float k) {
     TextStyle s;
     s.weight = def.style;
-    s.color = def.color;
+    s.color = color;
     if (def.outlineColor.a > 0 && def.outlineWidth > 0) {
         s.outlineColor = def.outlineColor;
         s.outlineWidth = def.outlineWidth * k;
@@ -322,6 +325,21 @@ TextStyle LabelTextStyle(const LabelDef& def, float k) {
         s.shadowOffset = def.shadowOffset * k;
     }
     return s;
+}
+
+// Whether a layout made for `a` stands for `b`: everything but the colours (which are the
+// draw's), compared in place so that a steady frame copies no text.
+bool SameLayoutInputs(const LabelDef& a, const LabelDef& b) {
+    return a.text == b.text && a.fontSize == b.fontSize && a.align == b.align &&
+           a.verticalAlign == b.verticalAlign && a.style == b.style && a.wrap == b.wrap &&
+           a.markup == b.markup && a.shadowOffset == b.shadowOffset &&
+           a.outlineWidth == b.outlineWidth;
+}
+
+}  // namespace
+
+TextStyle LabelTextStyle(const LabelDef& def, float k) {
+    return StyleOf(def, def.color, k);
 }
 
 void DrawText(DrawContext& ctx, const TextLayout& layout, const TextStyle& style, Vec2 origin,
@@ -383,27 +401,23 @@ void Label::Fill(DrawContext& ctx, const Rect& screenRect) {
         return;
     }
     const Color color = GetColor();
-    LabelDef layoutDef = def_;  // what the layout depends on
-    layoutDef.color = layoutDef.shadowColor = layoutDef.outlineColor = Color::Clear();
     const Vec2 boxUnits = screenRect.Size() / k;
     const float ratio = cache_.pixelsPerUnit > 0 ? k / cache_.pixelsPerUnit : 0.0f;
     const bool sameBox = std::abs(boxUnits.x - cache_.boxUnits.x) <= 1e-3f * (1 + boxUnits.x) &&
                          std::abs(boxUnits.y - cache_.boxUnits.y) <= 1e-3f * (1 + boxUnits.y);
-    if (!(cache_.def == layoutDef) || !sameBox || ratio < 0.87f || ratio > 1.15f) {
+    if (!SameLayoutInputs(cache_.def, def_) || !sameBox || ratio < 0.87f || ratio > 1.15f) {
         std::vector<TextRun> runs = Runs();
         for (TextRun& run : runs) {
             run.size *= k;
         }
-        cache_.def = layoutDef;
+        cache_.def = def_;
         cache_.boxUnits = boxUnits;
         cache_.pixelsPerUnit = k;
         cache_.layout = LayoutText(ctx.text, def_.style, runs, screenRect.Size(), def_.align,
                                    def_.verticalAlign, def_.wrap, true);
     }
     const float scale = k / cache_.pixelsPerUnit;
-    LabelDef styleDef = def_;
-    styleDef.color = color;
-    const TextStyle style = LabelTextStyle(styleDef, cache_.pixelsPerUnit);
+    const TextStyle style = StyleOf(def_, color, cache_.pixelsPerUnit);
     // Decorations may reach past the box by their own size.
     const float grow = (style.outlineWidth +
                         std::max(std::abs(style.shadowOffset.x), std::abs(style.shadowOffset.y))) *

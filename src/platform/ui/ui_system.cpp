@@ -203,11 +203,11 @@ void UiSystem::UnregisterMarker(MinimapMarker& marker) {
 
 void UiSystem::Layout() {
     entries_.clear();
-    struct Item {
-        Canvas* canvas;
-        float depth;
-    };
-    std::vector<Item> world, screen;
+    using Item = CanvasItem;
+    std::vector<Item>& world = worldCanvases_;
+    std::vector<Item>& screen = screenCanvases_;
+    world.clear();
+    screen.clear();
     for (Canvas* c : canvases_) {
         if (c->def_.space == CanvasSpace::World) {
             float depth = hasCamera_ ? ProjectToScreen(viewProjection_,
@@ -491,14 +491,14 @@ void UiSystem::BeginEditFromPlatform(uint32_t fieldId) {
 }
 
 void UiSystem::PlaceFields() {
-    std::vector<TextFieldPlacement> fields;
+    fields_.clear();
     for (const Entry& e : entries_) {
         if (auto* f = e.object->GetComponent<InputField>();
             f != nullptr && f->IsActiveAndEnabled()) {
-            fields.push_back({f->fieldId_, e.screen, f->editing_});
+            fields_.push_back({f->fieldId_, e.screen, f->editing_});
         }
     }
-    Backend().PlaceFields(fields);
+    Backend().PlaceFields(fields_);
 }
 
 // ---- drawing ----

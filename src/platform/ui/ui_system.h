@@ -94,6 +94,11 @@ private:
         Color tint;
         bool target;  // hit by pointers
     };
+    // A canvas in the order of drawing.
+    struct CanvasItem {
+        Canvas* canvas;
+        float depth;  // of a world canvas, from the camera
+    };
     struct Capture {
         Ref<GameObject> target;
         Vec2 last;
@@ -136,6 +141,9 @@ private:
     std::vector<MinimapMarker*> markers_;
     std::vector<Entry> entries_;
     size_t screenEntriesBegin_ = 0;
+    // Scratch lists of every layout and frame, kept so that a steady frame allocates nothing.
+    std::vector<CanvasItem> worldCanvases_, screenCanvases_;
+    std::vector<TextFieldPlacement> fields_;
     std::unordered_map<int, Capture> captures_;
 
     std::unique_ptr<KeyboardBackend> keyboard_;
