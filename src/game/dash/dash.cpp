@@ -99,9 +99,9 @@ void Dash::StartCreatingTrap() {
     arena::GameObject& binding =
         levelManager != nullptr ? levelManager->GetGameObject() : GetGameObject();
     arena::Ref<arena::GameObject> owner = levelManager != nullptr ? &binding : nullptr;
-    // The end timer is subscribed before the ticks, so a tick due in the same frame step as the
-    // end lays no trap. A marker switched off with its car (the player's car at its death) lays
-    // no more traps either.
+    // Bound to the owner and to this dash, whose fields the ticks read. The end timer is
+    // subscribed before the ticks, so a tick due in the same frame step as the end lays no trap.
+    // A marker switched off with its car (the player's car at its death) lays no more traps.
     (Timer(0, gameSettings->GetTrapInstantiateFrequency()) |
      TakeUntil(Timer(gameSettings->GetDashTime())) | Filter([this] {
          const DashVisual* visual = dashVisual_.Get();
@@ -109,7 +109,7 @@ void Dash::StartCreatingTrap() {
      }) |
      Subscribe([this, owner] {
          InstantiateTrap(owner);
-     })).AddTo(binding);
+     })).AddTo(binding, GetGameObject());
 }
 
 void Dash::InstantiateTrap(const arena::Ref<arena::GameObject>& owner) {

@@ -215,6 +215,22 @@ TEST(DashTest, ACarSwitchedOffOrDestroyedMidDashTakesEveryTrapOfItsBackAtOnce) {
     }
 }
 
+TEST(DashTest, ATrapRunEndsWithItsDashEvenWhenTheCarLivesOn) {
+    // The run reads the dash's marker and settings: removing the dash alone must end it (under
+    // the address sanitizer a tick after the dash was freed would be a use after free).
+    DashArena a;
+    TestCar car = a.MakeCar({});
+    a.Settle();
+    a.ChargeFully();
+    car.dash->StartDash();
+    a.engine.Run(0.3);
+    const int laid = a.TrapsOut();
+    ASSERT_GT(laid, 0);
+    a.engine.Destroy(car.dash->GetGameObject());
+    a.engine.Run(0.6);
+    EXPECT_LE(a.TrapsOut(), laid) << "no trap after the dash is gone";
+}
+
 TEST(DashTest, ATrapReusedFromThePoolCarriesItsNewOwner) {
     DashArena a;
     TestCar first = a.MakeCar({});
