@@ -102,10 +102,18 @@ void InputField::Fill(DrawContext& ctx, const Rect& r) {
     // the caret is) in view, cut to the box.
     const float size = def_.fontSize * k;
     const TextMetrics m = ctx.text.Measure(shown, size, def_.style);
-    TextLayout layout;
-    if (!shown.empty()) {
+    TextLayout& layout = shown_;
+    layout.size = {};
+    if (shown.empty()) {
+        layout.runs.clear();
+    } else {
         const float baseline = box.y + (box.height - (m.ascent + m.descent)) * 0.5f + m.ascent;
-        layout.runs.push_back({shown, size, {0, baseline - box.y}, m.width});
+        layout.runs.resize(1);
+        PlacedRun& run = layout.runs.front();
+        run.text = shown;  // keeps the capacity of the last draw
+        run.size = size;
+        run.pen = {0, baseline - box.y};
+        run.width = m.width;
         layout.size = {m.width, m.ascent + m.descent};
     }
     float shift = empty ? 0.0f : std::min(0.0f, box.width - layout.size.x - 4 * k);

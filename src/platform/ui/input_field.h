@@ -8,6 +8,7 @@
 
 #include "platform/ui/element.h"
 #include "platform/ui/font.h"
+#include "platform/ui/label.h"
 
 namespace arena::ui {
 
@@ -74,6 +75,7 @@ private:
     uint32_t fieldId_ = 0;
     bool editing_ = false;
     bool interactable_ = true;
+    TextLayout shown_;  // the text as last drawn, kept so that drawing it copies no text
     rx::Subject<std::string> endEdit_;
     rx::Subject<std::string> changed_;
 };
