@@ -57,9 +57,10 @@ void AITargetManager::RemoveOnDisable(ITargetable& targetable) {
         list.erase(it);
         return true;
     };
-    // Bound to the registry as well as ending with the target's stream: the callback writes
-    // into the registry.
-    (targetable.ObserveDisable() | Subscribe([this, entry, removeFirst](Unit) {
+    // Ends at the first disable, when this registration's entry leaves: a pooled gear is never
+    // destroyed, so a watch waiting for the end of its stream would stay for the whole match.
+    // Bound to the registry as well: the callback writes into the registry.
+    (targetable.ObserveDisable() | First() | Subscribe([this, entry, removeFirst](Unit) {
          const ITargetable* t = entry.Get();
          if (t != nullptr && t->Level() >= 1 && removeFirst(vehicleTargets_, entry)) {
              return;

@@ -145,6 +145,27 @@ TEST_F(AITest, RegistryForgetsAPooledGearAtItsDespawnAndTakesItAgainAtItsSpawn) 
     EXPECT_EQ(registry->GetTarget(1), nullptr) << "no gear: no target";
 }
 
+TEST_F(AITest, APooledGearSpawnedAndPickedUpAgainAndAgainLeavesNoWatchesBehind) {
+    arena::GameObject& gear = SpawnGear({3, 0, 3});
+    gear.AddComponent<FakeTarget>(0);
+    arena::rx::DisposeBag& bag = registry->GetGameObject().Disposables();
+    std::size_t afterFirstRounds = 0;
+    for (int round = 0; round < 60; ++round) {
+        if (round > 0) {
+            ASSERT_EQ(&SpawnGear({3, 0, 3}), &gear) << "the pool hands out the same gear";
+        }
+        Steps();
+        ASSERT_EQ(registry->GearTargets().size(), 1u);
+        arena::pool::Despawn(gear);
+        ASSERT_TRUE(registry->GearTargets().empty());
+        bag.Sweep();
+        if (round == 2) {
+            afterFirstRounds = bag.Size();
+        }
+    }
+    EXPECT_EQ(bag.Size(), afterFirstRounds) << "one watch per registration, ended at its disable";
+}
+
 TEST(AISteering, SignOfTheTurnForTargetsAroundTheCar) {
     struct Case {
         const char* name;
