@@ -134,7 +134,9 @@ void DoubleTapHandler::OnPointerDown(const arena::ui::PointerEvent& /*e*/) {
         return;
     }
     const double now = GetEngine().Time().time;
-    if (now - lastClickTime_ < doubleTapThreshold_ && isPlayerAlive_) {
+    // Compared in float, the threshold's own precision: taps exactly the threshold apart on the
+    // clock (a sum of frame times, a hair off) must not pass as closer than it.
+    if (static_cast<float>(now - lastClickTime_) < doubleTapThreshold_ && isPlayerAlive_) {
         if (Car::PlayerVehicle* player = playerVehicle_.Get()) {
             if (Dash* dash = player->GetDash()) {
                 dash->StartDash();

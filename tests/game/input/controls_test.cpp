@@ -160,6 +160,28 @@ TEST_F(DoubleTapTest, TwoTapsCloserThanTheThresholdDash) {
     }
 }
 
+TEST_F(DoubleTapTest, TapsExactlyTheThresholdApartAtSixtyFramesASecondDoNotDash) {
+    // 0.3 s is 18 frames of 1/60 s; the clock's sum of frames lands a hair below or above
+    // 0.3 while the threshold is the float nearest 0.3, a hair above it.
+    DoubleTapHandler& h = Handler();
+    struct Case {
+        int frameGap;
+        int dashes;
+    };
+    for (Case c : {Case{12, 1}, Case{17, 1}, Case{18, 0}, Case{19, 0}}) {
+        SCOPED_TRACE(c.frameGap);
+        // Several starting times, each well after the last dash, so the gauge is full.
+        for (int round = 0; round < 20; ++round) {
+            Frame(37);
+            dashes = 0;
+            h.OnPointerDown({});
+            Frame(c.frameGap);
+            h.OnPointerDown({});
+            EXPECT_EQ(dashes, c.dashes) << "at " << engine.Time().time;
+        }
+    }
+}
+
 TEST_F(DoubleTapTest, EveryTapStartsTheNextPairTheFirstCountsFromZeroAndDeathEndsIt) {
     DoubleTapHandler& h = Handler();
     RunUntil(0.2);
