@@ -327,15 +327,6 @@ TextStyle StyleOf(const LabelDef& def, Color color, float k) {
     return s;
 }
 
-// Whether a layout made for `a` stands for `b`: everything but the colours (which are the
-// draw's), compared in place so that a steady frame copies no text.
-bool SameLayoutInputs(const LabelDef& a, const LabelDef& b) {
-    return a.text == b.text && a.fontSize == b.fontSize && a.align == b.align &&
-           a.verticalAlign == b.verticalAlign && a.style == b.style && a.wrap == b.wrap &&
-           a.markup == b.markup && a.shadowOffset == b.shadowOffset &&
-           a.outlineWidth == b.outlineWidth;
-}
-
 }  // namespace
 
 TextStyle LabelTextStyle(const LabelDef& def, float k) {
@@ -405,12 +396,22 @@ void Label::Fill(DrawContext& ctx, const Rect& screenRect) {
     const float ratio = cache_.pixelsPerUnit > 0 ? k / cache_.pixelsPerUnit : 0.0f;
     const bool sameBox = std::abs(boxUnits.x - cache_.boxUnits.x) <= 1e-3f * (1 + boxUnits.x) &&
                          std::abs(boxUnits.y - cache_.boxUnits.y) <= 1e-3f * (1 + boxUnits.y);
-    if (!SameLayoutInputs(cache_.def, def_) || !sameBox || ratio < 0.87f || ratio > 1.15f) {
+    // The layout depends on the definition but its colours (they are the draw's). They are
+    // cleared for the comparison in place: a steady frame copies no text.
+    const Color colors[3] = {def_.color, def_.shadowColor, def_.outlineColor};
+    def_.color = def_.shadowColor = def_.outlineColor = Color::Clear();
+    const bool sameDef = cache_.def == def_;
+    if (!sameDef) {
+        cache_.def = def_;
+    }
+    def_.color = colors[0];
+    def_.shadowColor = colors[1];
+    def_.outlineColor = colors[2];
+    if (!sameDef || !sameBox || ratio < 0.87f || ratio > 1.15f) {
         std::vector<TextRun> runs = Runs();
         for (TextRun& run : runs) {
             run.size *= k;
         }
-        cache_.def = def_;
         cache_.boxUnits = boxUnits;
         cache_.pixelsPerUnit = k;
         cache_.layout = LayoutText(ctx.text, def_.style, runs, screenRect.Size(), def_.align,
