@@ -1,5 +1,7 @@
 #include "game/ai/ai_navigation.h"
 
+#include <algorithm>
+
 #include "game/ai/ai_target_manager.h"
 #include "game/vehicle/vehicle_level_manager.h"
 #include "platform/rx/operators.h"
@@ -43,6 +45,18 @@ void AIWaypoint::FindAndObserveTarget() {
 
 void AIWaypoint::ObserveTarget(ITargetable& currentTarget) {
     using namespace arena::rx;
+    arena::GameObject& object = ObjectOf(currentTarget);
+    if (std::find(watchedObjects_.begin(), watchedObjects_.end(), &object) !=
+        watchedObjects_.end()) {
+        return;
+    }
+    if (!object.IsDestroying()) {
+        // Forgotten when the object goes, before its address can be reused.
+        watchedObjects_.push_back(&object);
+        (object.ObserveDestroy() | Subscribe([this, gone = &object](Unit) {
+             std::erase(watchedObjects_, gone);
+         })).AddTo(GetGameObject());
+    }
     arena::Ref<ITargetable> watched(&currentTarget);
     auto levelCaughtUp = currentTarget.ObserveLevel() | Filter([this, watched](int) {
                              const ITargetable* t = watched.Get();
@@ -53,7 +67,7 @@ void AIWaypoint::ObserveTarget(ITargetable& currentTarget) {
     // Bound to the watched object and to this car: a watch whose car is gone does nothing.
     (Merge(levelCaughtUp, currentTarget.ObserveDisable()) | Subscribe([this](Unit) {
          target_ = arena::Ref<ITargetable>();
-     })).AddTo(ObjectOf(currentTarget), GetGameObject());
+     })).AddTo(object, GetGameObject());
 }
 
 int AIMovement::SteerDirection(arena::Vec3 position, arena::Vec3 forward, arena::Vec3 target) {

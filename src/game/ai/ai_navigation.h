@@ -4,6 +4,8 @@
 // a new one whenever it holds none; AIMovement drives at that target with full turns towards
 // its side. Both sit on the car object, next to the level manager and the vehicle physics.
 
+#include <vector>
+
 #include "game/vehicle/i_targetable.h"
 #include "platform/core/object.h"
 #include "platform/rx/reactive_property.h"
@@ -37,6 +39,9 @@ private:
     arena::rx::ReactiveProperty<arena::Ref<ITargetable>> target_{};
     arena::Ref<Car::VehicleLevelManager> vehicleLevelManager_;
     AITargetManager* aiTargetManager_ = nullptr;
+    // The objects this car watches (one watch each, kept until the object is destroyed): a
+    // pooled gear chosen again gets no second watch, which would only fire with the first.
+    std::vector<const arena::GameObject*> watchedObjects_;
 };
 
 class AIMovement : public arena::Component {

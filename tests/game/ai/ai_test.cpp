@@ -237,6 +237,46 @@ TEST_F(ChaseTest, AChasedCarThatCatchesUpIsDroppedAndStaleWatchesAreHarmless) {
     Frame(3);
 }
 
+TEST_F(ChaseTest, ChasingOnePooledGearAgainAndAgainKeepsOneWatchOnIt) {
+    CarParts car = Chaser(1, {-30, 0, -30});
+    auto* waypoint = car.carObject->GetComponent<AIWaypoint>();
+    arena::GameObject& gear = SpawnGear({30, 0, 30});
+    gear.AddComponent<FakeTarget>(0);
+    arena::rx::DisposeBag& carBag = car.carObject->Disposables();
+    arena::rx::DisposeBag& gearBag = gear.Disposables();
+    std::size_t carAfterFirstRounds = 0;
+    std::size_t gearAfterFirstRounds = 0;
+    for (int round = 0; round < 40; ++round) {
+        if (round > 0) {
+            ASSERT_EQ(&SpawnGear({30, 0, 30}), &gear) << "the pool hands out the same gear";
+        }
+        Steps();
+        Frame();
+        ASSERT_EQ(waypoint->Target(), gear.GetComponent<FakeTarget>());
+        arena::pool::Despawn(gear);
+        EXPECT_EQ(waypoint->Target(), nullptr) << "still dropped at the pickup";
+        carBag.Sweep();
+        gearBag.Sweep();
+        if (round == 2) {
+            carAfterFirstRounds = carBag.Size();
+            gearAfterFirstRounds = gearBag.Size();
+        }
+    }
+    EXPECT_EQ(carBag.Size(), carAfterFirstRounds);
+    EXPECT_EQ(gearBag.Size(), gearAfterFirstRounds);
+
+    // The one watch stays: a pickup of that gear while the car chases another target clears it.
+    FakeTarget& other = Target(0, {-20, 0, 20});
+    Steps();
+    Frame();
+    ASSERT_EQ(waypoint->Target(), &other);
+    ASSERT_EQ(&SpawnGear({30, 0, 30}), &gear);
+    Steps();
+    ASSERT_EQ(waypoint->Target(), &other);
+    arena::pool::Despawn(gear);
+    EXPECT_EQ(waypoint->Target(), nullptr);
+}
+
 class DashTest : public AITest {
 protected:
     DashTest() {
