@@ -1,17 +1,22 @@
-// One frame of a live fight: the real scenes with the computer cars spawned by the spawner,
-// driving after their targets and dashing, dying and being replaced, gears scattered and traps
-// laid, stepped headless (game logic and physics; no renderer). The same at ten times the cars,
-// gears and traps on ten times the floor.
+// One frame of a full match: the real scenes with the computer cars spawned by the spawner,
+// driving after their targets and dashing, gears scattered and traps laid, stepped headless
+// (game logic and physics; no renderer). The same at ten times the cars, gears and traps on ten
+// times the floor; the ratio of the two is the figure of how the frame grows.
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <vector>
 
 #include "content/game_templates.h"
 #include "content/scenes.h"
+#include "game/ai/ai_spawner.h"
+#include "game/death/death.h"
 #include "game/flow/app_scope.h"
 #include "game/flow/game_scene_manager.h"
 #include "game/flow/game_state.h"
@@ -20,6 +25,8 @@
 #include "platform/core/engine.h"
 #include "platform/di/lifetime_scope.h"
 #include "platform/pool/object_pool.h"
+#include "platform/render/camera.h"
+#include "platform/rx/operators.h"
 
 namespace {
 
@@ -32,8 +39,12 @@ struct FightSize {
     int computerCars;
     int gears;
     int traps;
-    float floorScale;  // area, relative to the shipped arena
+    float floorScale;  // area, relative to the floor of the benchmark's 50-car match
 };
+
+// Side of the floor of the 50-car match relative to the shipped spawn area and gear field (so
+// nine times their area); see the settings below.
+constexpr float kFloorSide = 3.0f;
 
 class FightBench {
 public:
@@ -45,12 +56,27 @@ public:
             std::abort();
         }
         auto settings = std::make_shared<gs::GameSettingsNamespace::GameSettings>(*load.settings);
-        const float side = std::sqrt(size.floorScale);
-        // The settings of the benchmark: the whole field at once, dashing often, and a player
-        // whose death never ends the match.
+        const float side = kFloorSide * std::sqrt(size.floorScale);
+        // The settings of the benchmark keep the field driving and dashing through the measured
+        // frames. Left to the shipped rules, fifty cars on the shipped floor among 500 traps
+        // kill each other off faster than the spawner replaces them (any touch of two cars ends
+        // one of them; about 30 alive on average even without the fixed traps in their way),
+        // and the frame would measure a smaller fight. So:
+        // - the computer cars chase gears only (chance 0 of targeting a car), which takes away
+        //   the chases that end most of them;
+        // - the floor is spaced out to kFloorSide times the shipped side, so chance meetings
+        //   are rarer;
+        // - the fixed traps lie in a ring outside the floor the cars and gears are on: they are
+        //   in the physics world (every step tests them) but off the cars' paths, so the trap
+        //   deaths left are those by the traps the dashing cars lay;
+        // - every car that dies is replaced (the spawner's replacement rule, one second after
+        //   the death), and the player's death never ends the match.
+        // What still dies is part of the match (explosions, gear pours, replacements); the
+        // benchmark reports the average count of cars alive and the deaths per game second.
         settings->aiCountToSpawn = size.computerCars;
         settings->aiSpawnRate = 0;
         settings->infiniteAISpawn = true;
+        settings->chanceOfTargetingVehicle = 0;
         settings->aiRandomDashInterval = 2;
         settings->maxAiCountThatCanDashSimultaneously = 5;
         settings->aiSpawnBoundary =
@@ -66,22 +92,56 @@ public:
             gs::GameManagement::StateTriggers::StartGame);
         engine_.Step(kFrame);
         Random& random = engine_.GetRandom();
-        const float half = settings->GearSpawnRadius();
+        // The ring of fixed traps: from just past the corners of the floor the cars use to
+        // half as far again.
+        const float inner =
+            1.5f * std::max(settings->GearSpawnRadius(),
+                            static_cast<float>(settings->AISpawnBoundary()) * std::sqrt(2.0f));
         for (int i = 0; i < size.traps; ++i) {
+            const float angle = random.Range(0.0f, 6.2831853f);
+            const float radius = random.Range(inner, 1.5f * inner);
             pool::Spawn(engine_, content::TrapObjectTemplate(),
-                        {random.Range(-half, half), 0, random.Range(-half, half)},
-                        Quat::Identity());
+                        {radius * Cos(angle), 0, radius * Sin(angle)}, Quat::Identity());
+        }
+        if (auto* spawner = engine_.FindFirstObjectOfType<gs::AI::AISpawner>()) {
+            (spawner->ObserveSpawn() | rx::Subscribe([this](const gs::AI::AISpawner::Spawn& s) {
+                 if (auto* death = s.vehicle->GetComponentInChildren<gs::Death::Death>(true)) {
+                     (death->ObserveExplode() | rx::Subscribe([this] {
+                          ++deaths_;
+                      })).AddTo(*s.vehicle);
+                 }
+             })).AddTo(spawner->GetGameObject());
         }
         // The wave in (one car a frame), models in place, pools and caches warm.
         for (int i = 0; i < size.computerCars + 180; ++i) {
             engine_.Step(kFrame);
         }
+        // Game logic and physics: the renderer stays (headless), with no camera to draw. Its
+        // culling and batching are measured in bench_render and bench_match.
+        std::vector<render::Camera*> cameras;
+        for (Scene* scene : engine_.LoadedScenes()) {
+            for (const auto& root : scene->Roots()) {
+                root->GetComponentsInChildren<render::Camera>(cameras, true);
+            }
+        }
+        for (render::Camera* camera : cameras) {
+            camera->SetEnabled(false);
+        }
     }
     void Frame() { engine_.Step(kFrame); }
-    size_t Cars() const { return gs::Car::VehicleLevelManager::LevelManagers().size(); }
+    // The computer cars in the registry of live cars.
+    size_t Cars() const {
+        size_t n = 0;
+        for (const auto& car : gs::Car::VehicleLevelManager::LevelManagers()) {
+            n += car.Get() != nullptr && !car->IsPlayer() ? 1 : 0;
+        }
+        return n;
+    }
+    int64_t Deaths() const { return deaths_; }
 
 private:
     Engine engine_;
+    int64_t deaths_ = 0;  // explosions of computer cars
 };
 
 constexpr FightSize kSizes[2] = {{50, 2000, 500, 1}, {500, 20000, 5000, 10}};
@@ -91,12 +151,15 @@ void BM_FightFrame(benchmark::State& state) {
     FightBench fight(size);
     size_t cars = 0;
     int64_t frames = 0;
+    const int64_t deathsBefore = fight.Deaths();
     for (auto _ : state) {
         fight.Frame();
         cars += fight.Cars();
         ++frames;
     }
     state.counters["carsAlive"] = static_cast<double>(cars) / static_cast<double>(frames);
+    state.counters["deathsPerSecond"] =
+        static_cast<double>(fight.Deaths() - deathsBefore) / (static_cast<double>(frames) * kFrame);
     state.counters["gears"] = size.gears;
     state.counters["traps"] = size.traps;
 }
