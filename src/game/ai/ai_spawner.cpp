@@ -1,6 +1,7 @@
 #include "game/ai/ai_spawner.h"
 
 #include <algorithm>
+#include <limits>
 
 #include "game/flow/constants.h"
 #include "game/flow/game_state.h"
@@ -9,6 +10,7 @@
 #include "game/vehicle/vehicle_model_controller.h"
 #include "platform/core/engine.h"
 #include "platform/di/container.h"
+#include "platform/physics/collider.h"
 #include "platform/physics/physics_world.h"
 #include "platform/rx/operators.h"
 #include "platform/rx/time.h"
@@ -49,35 +51,51 @@ void AISpawner::StartSpawningAI() {
      })).AddTo(GetGameObject());
 }
 
-int AISpawner::BlockingColliders(arena::Vec3 at) {
+float AISpawner::Clearance(arena::Vec3 at) {
     auto* world = GetEngine().GetSystem<arena::physics::PhysicsWorld>();
+    float nearest = std::numeric_limits<float>::infinity();
     if (world == nullptr) {
-        return 0;
+        return nearest;
     }
     world->OverlapSphere(at, gameSettings->AISpawnEmptyPositionSearchRadius(), overlaps_);
-    return static_cast<int>(
-        std::count_if(overlaps_.begin(), overlaps_.end(), [](const arena::physics::Collider* c) {
-            const arena::GameObject& o = c->GetGameObject();
-            return o.CompareTag(Constants::VehicleTag) || o.CompareTag(Constants::TrapTag);
-        }));
+    for (const arena::physics::Collider* c : overlaps_) {
+        const arena::GameObject& o = c->GetGameObject();
+        if (!o.CompareTag(Constants::VehicleTag) && !o.CompareTag(Constants::TrapTag)) {
+            continue;
+        }
+        float gap = 0;
+        if (const auto* sphere = dynamic_cast<const arena::physics::SphereCollider*>(c)) {
+            gap = (sphere->WorldCenter() - at).Length() - sphere->WorldRadius();
+        } else {
+            const arena::physics::Bounds b = c->WorldBounds();
+            const arena::Vec3 outside{std::max({b.min.x - at.x, 0.0f, at.x - b.max.x}),
+                                      std::max({b.min.y - at.y, 0.0f, at.y - b.max.y}),
+                                      std::max({b.min.z - at.z, 0.0f, at.z - b.max.z})};
+            gap = outside.Length();
+        }
+        nearest = std::min(nearest, std::max(gap, 0.0f));
+    }
+    return nearest;
 }
 
 arena::Vec3 AISpawner::SpawnPositionGenerator() {
     arena::Random& random = GetEngine().GetRandom();
     arena::Vec3 best{};
-    int bestCount = -1;
+    float bestClearance = -1;
     for (int attempt = 0; attempt < maxPositionAttempts_; ++attempt) {
         const float x = random.Range(-boundaries_.x, boundaries_.x);
         const float z = random.Range(-boundaries_.z, boundaries_.z);
         spawnPosition_ = {x, 1.0f, z};
-        const int blocking = BlockingColliders(spawnPosition_);
-        if (blocking == 0) {
+        const float clearance = Clearance(spawnPosition_);
+        if (clearance == std::numeric_limits<float>::infinity()) {
             lastSearchFree_ = true;
             return spawnPosition_;
         }
-        if (bestCount < 0 || blocking < bestCount) {
+        // Every sphere reaches a car or a trap: keep the candidate with the most room to the
+        // nearest of them, so the new car does not appear on top of one.
+        if (clearance > bestClearance) {
             best = spawnPosition_;
-            bestCount = blocking;
+            bestClearance = clearance;
         }
     }
     lastSearchFree_ = false;

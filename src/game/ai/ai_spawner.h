@@ -37,8 +37,9 @@ public:
         std::shared_ptr<const GameSettingsNamespace::GameSettings> gameSettings;
         arena::GameObject* playerVehicleInScene = nullptr;
         arena::Transform* parentOfAIVehicles = nullptr;
-        // Candidates drawn by one free-spot search before it settles for the least crowded
-        // one it saw (a search radius that leaves no free spot must not stall the match).
+        // Candidates drawn by one free-spot search before it settles for the one with the most
+        // room to the nearest car or trap (a search radius that leaves no free spot must not
+        // stall the match).
         int maxPositionAttempts = 64;
     };
 
@@ -47,7 +48,7 @@ public:
         arena::GameObject* vehicle = nullptr;  // the car's root
         int level = 1;
         bool replacement = false;
-        bool freeSpot = true;  // false: the search gave up and took the least crowded spot
+        bool freeSpot = true;  // false: the search gave up and took the roomiest spot it saw
     };
 
     // Seconds between a car's death and its replacement.
@@ -68,7 +69,8 @@ public:
     arena::rx::Observable<Spawn> ObserveSpawn() const { return spawned_.AsObservable(); }
 
     // A random position in the spawn area whose search sphere touches no car and no trap; after
-    // maxPositionAttempts candidates the one touching the fewest. Also kept in SpawnPosition.
+    // maxPositionAttempts candidates the one farthest from the nearest car or trap. Also kept
+    // in SpawnPosition.
     arena::Vec3 SpawnPositionGenerator();
 
 protected:
@@ -79,7 +81,9 @@ private:
     void PlacePlayerVehicleOnRandomPosition();
     void InstantiateAIVehicle(bool replacement);
     void RespawnOnDeath(arena::GameObject& vehicle);
-    int BlockingColliders(arena::Vec3 at);
+    // The room from `at` to the nearest car or trap collider that its search sphere reaches
+    // (0 inside one); infinite when the sphere reaches none.
+    float Clearance(arena::Vec3 at);
 
     arena::Ref<arena::GameObject> playerVehicleInScene_;
     arena::Ref<arena::Transform> parentOfAIVehicles_;

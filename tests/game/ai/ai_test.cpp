@@ -466,6 +466,24 @@ TEST_F(SpawnerTest, SearchWithNoFreeSpotGivesUpAndStillSpawns) {
     EXPECT_FALSE(spawns[0].second.freeSpot);
 }
 
+TEST_F(SpawnerTest, WithNoFreeSpotTheSearchTakesTheCandidateFarthestFromAnyCar) {
+    // Every candidate's search sphere reaches the player's car at the origin; the spot taken
+    // is the one with the most room, far out of the car's reach, not merely the first drawn.
+    settings->aiCountToSpawn = 0;
+    settings->aiSpawnBoundary = 6;
+    settings->aiSpawnEmptyPositionSearchRadius = 1000;
+    AISpawner& spawner = Spawner();
+    Frame(2);
+    player.carObject->GetTransform().SetPosition({0, 0, 0});
+    Steps();
+    for (int i = 0; i < 50; ++i) {
+        const Vec3 p = spawner.SpawnPositionGenerator();
+        const float d = std::sqrt(p.x * p.x + p.z * p.z);
+        EXPECT_GT(d, 4.5f)
+            << "of sixteen candidates in a square of half-width 6, one lies past 4.5";
+    }
+}
+
 TEST_F(SpawnerTest, AFreeSpotIsOneWithoutCarsOrTraps) {
     settings->aiCountToSpawn = 0;
     AISpawner& spawner = Spawner();
