@@ -216,14 +216,65 @@ TEST_F(DeathTest, TrapsOfOthersKillAtAnyLevelOwnTrapsDoNothingOnlyTheFirstCounts
     Steps(2);
     EXPECT_EQ(*explodes, 0) << "own trap";
 
+    Death::Record record;
+    (DeathOf(victim)->ObserveExplode() | arena::rx::Subscribe([&record](const Death::Record& r) {
+         record = r;
+     })).AddTo(*victim.carObject);
     DropTrap(other, {0, 0, 0});
     DropTrap(player, {0, 0, 0});
     Steps(2);
     EXPECT_EQ(*explodes, 1) << "a foreign trap kills a higher car, once";
     EXPECT_EQ(Explosions(), 1);
-    // Both traps arrived in one step: only the first one counted, and it was not the player's
-    // or it was; either way the victim died once and at most one kill was counted.
-    EXPECT_LE(playerStats->CarKilled(), 1);
+    // Both traps arrived in one step: the one that counted is the verdict's killer, and the
+    // player's kill counts only if that was the player's trap.
+    ASSERT_TRUE(record.killer == player.carObject || record.killer == other.carObject);
+    EXPECT_EQ(record.cause, Death::Cause::Trap);
+    EXPECT_EQ(playerStats->CarKilled(), record.killer == player.carObject ? 1 : 0);
+}
+
+TEST_F(DeathTest, OfTwoTrapsReachedOneStepApartTheFirstDecidesTheKillAndTheKiller) {
+    struct Case {
+        bool playerFirst;
+        int kills;
+    };
+    float x = 0;
+    for (Case c : {Case{true, 1}, Case{false, 0}}) {
+        SCOPED_TRACE(c.playerFirst ? "the player's trap first" : "the other's trap first");
+        playerStats->ResetStats();
+        CarParts player = Car(true, 1, {x, 0, -40}, "Me");
+        CarParts other = Car(false, 1, {x + 30, 0, -40}, "Other");
+        CarParts victim = Car(false, 3, {x, 0, 0}, "Victim");
+        auto explodes = Explodes(victim);
+        std::vector<arena::GameObject*> killers;
+        (DeathOf(victim)->ObserveExplode() |
+         arena::rx::Subscribe([&killers](const Death::Record& r) {
+             killers.push_back(r.killer);
+         })).AddTo(*victim.carObject);
+        const CarParts& first = c.playerFirst ? player : other;
+        const CarParts& second = c.playerFirst ? other : player;
+        // The first trap is there for the next physics step; the second is dropped at the step
+        // after it, inside the same long frame, while the victim has not yet been removed.
+        DropTrap(first, {x, 0, 0});
+        int physicsSteps = 0;
+        arena::GameObject& dropper = engine.CreateObject("SecondDropper");
+        (dropper.ObservePhysicsStep() | arena::rx::Subscribe([&, x](arena::rx::Unit) {
+             if (++physicsSteps == 2) {
+                 DropTrap(second, {x, 0, 0});
+             }
+         })).AddTo(dropper);
+        engine.Step(0.1);
+        EXPECT_GE(physicsSteps, 3);
+        Frame(2);
+        EXPECT_EQ(*explodes, 1);
+        EXPECT_EQ(killers, std::vector<arena::GameObject*>{first.carObject});
+        EXPECT_EQ(playerStats->CarKilled(), c.kills);
+        EXPECT_TRUE(player.carObject->ActiveSelf());
+        for (arena::GameObject* root : {player.root, other.root, &dropper}) {
+            engine.Destroy(*root);
+        }
+        Frame(2);
+        x += 200;
+    }
 }
 
 TEST_F(DeathTest, APlayersTrapCountsAKill) {
