@@ -111,6 +111,14 @@ TEST_F(NameplateTest, TypedNamesShowAsTypedAndNeverAsMarkup) {
         {"emoji", "Ace \xF0\x9F\x8F\x8E\xEF\xB8\x8F", "Ace \xF0\x9F\x8F\x8E\xEF\xB8\x8F"},
         {"right to left", "\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D", "\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D"},
         {"line breaks and tabs as spaces", "A\nB\tC", "A B C"},
+        {"line and paragraph separators as spaces", "A\u2028B\u2029C", "A B C"},
+        {"only zero-width spaces: placeholder", "\u200B\u200B", "Player"},
+        {"only a hangul filler: placeholder", "\u3164", "Player"},
+        {"only format and filler characters: placeholder", "\uFEFF\u2060\u2800\u115F\uFFA0",
+         "Player"},
+        {"only bidi controls: placeholder", "\u202E\u2066", "Player"},
+        {"an override cannot reorder the label", "\u202Eevil\u202C ok", "evil ok"},
+        {"an isolate is dropped, the marks stay", "\u2067A\u2069\u200F", "A\u200F"},
         {"ten thousand characters cut by the field", longName, std::string(16, 'W')},
     };
     for (const Case& c : cases) {
