@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/base/assert.h"
+#include "platform/ui/input_field.h"
 
 namespace {
 
@@ -84,14 +85,23 @@ EM_JS(void, arena_text_remove, (int id), {
     input.remove();
 });
 
-EM_JS(void, arena_text_begin, (int id, const char* text, int limit, float fontPixels), {
+// The element's text is set back when the field's limit cut what was typed. The element has
+// no maxLength: it would count UTF-16 units and cut inside characters; the field's cut decides.
+EM_JS(void, arena_text_set, (int id, const char* text), {
+    var input = (Module['arenaTextFields'] || {})[id];
+    if (!input) return;
+    input.value = UTF8ToString(text);
+    var end = input.value.length;
+    try { input.setSelectionRange(end, end); } catch (e) {}
+});
+
+EM_JS(void, arena_text_begin, (int id, const char* text, float fontPixels), {
     var input = (Module['arenaTextFields'] || {})[id];
     if (!input) return;
     var canvas = Module['canvas'];
     var box = canvas.getBoundingClientRect();
     var scale = box.width > 0 ? box.width / canvas.width : 1;
     input.value = UTF8ToString(text);
-    if (limit > 0) input.maxLength = limit; else input.removeAttribute('maxlength');
     input.style.fontSize = Math.max(8, fontPixels * scale) + 'px';
     input.classList.add('editing');
     if (document.activeElement !== input) input.focus({ preventScroll: true });
@@ -129,7 +139,8 @@ void WebTextInput::BeginEdit(const ui::TextEditRequest& request, ui::TextEditSin
     const ui::Rect& r = request.screenRect;
     arena_text_place(id, r.x, r.y, r.width, r.height);
     placed_[request.fieldId] = {.fieldId = request.fieldId, .screenRect = r, .editing = true};
-    arena_text_begin(id, request.text.c_str(), request.characterLimit, request.fontPixelSize);
+    limit_ = request.characterLimit;
+    arena_text_begin(id, request.text.c_str(), request.fontPixelSize);
 }
 
 void WebTextInput::EndEdit(uint32_t fieldId) {
@@ -183,7 +194,12 @@ void WebTextInput::OnFocus(uint32_t fieldId) {
 
 void WebTextInput::OnText(uint32_t fieldId, const char* utf8) {
     if (fieldId == editing_ && utf8 != nullptr) {
-        sink_->SetEditText(fieldId, utf8);
+        const std::string_view typed(utf8);
+        const std::string_view cut = ui::CutToLimit(typed, limit_);
+        if (cut.size() != typed.size()) {
+            arena_text_set(static_cast<int>(fieldId), std::string(cut).c_str());
+        }
+        sink_->SetEditText(fieldId, cut);
     }
 }
 

@@ -33,6 +33,7 @@ public:
 private:
     ui::TextEditSink* sink_;
     uint32_t editing_ = 0;  // field being edited, 0: none
+    int limit_ = 0;         // its character limit
     bool ending_ = false;   // inside EndEdit: the element's blur is ours, not the user's
     std::unordered_map<uint32_t, ui::TextFieldPlacement> placed_;
 };

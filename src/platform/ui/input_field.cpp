@@ -5,17 +5,55 @@
 
 #include "platform/ui/label.h"
 #include "platform/ui/mesh_builder.h"
+#include "platform/ui/text.h"
 #include "platform/ui/ui_system.h"
 
 namespace arena::ui {
 
 namespace {
 
+bool IsRegionalIndicator(char32_t c) {
+    return c >= 0x1f1e6 && c <= 0x1f1ff;
+}
+
 std::string Cut(std::string_view utf8, int limit) {
-    return std::string(limit > 0 ? FirstCodePoints(utf8, static_cast<size_t>(limit)) : utf8);
+    return std::string(CutToLimit(utf8, limit));
 }
 
 }  // namespace
+
+std::string_view CutToLimit(std::string_view utf8, int limit) {
+    if (limit <= 0) {
+        return utf8;
+    }
+    // Walks the clusters, remembering where the last whole one that fits ends.
+    size_t fits = 0;
+    size_t count = 0;
+    size_t i = 0;
+    char32_t previous = 0;
+    int regionalRun = 0;  // regional indicators in a row: pairs make flags
+    while (i < utf8.size()) {
+        const size_t at = i;
+        const char32_t c = NextCodePoint(utf8, i);
+        const bool pairsWithPrevious = IsRegionalIndicator(c) && regionalRun % 2 == 1;
+        regionalRun = IsRegionalIndicator(c) ? regionalRun + 1 : 0;
+        const bool boundary =
+            at == 0 || (!ContinuesCluster(c) && !JoinsNext(previous) && !pairsWithPrevious);
+        if (boundary) {
+            fits = at;
+        }
+        if (++count > static_cast<size_t>(limit)) {
+            return utf8.substr(0, fits);
+        }
+        previous = c;
+    }
+    // All of it fits, but an odd regional indicator at the limit is half a flag whose other
+    // half was refused.
+    if (count == static_cast<size_t>(limit) && regionalRun % 2 == 1) {
+        return utf8.substr(0, fits);
+    }
+    return utf8;
+}
 
 InputField::InputField(const InputFieldDef& def)
     : Graphic(def.background), def_(def), text_(Cut(def.text, def.characterLimit)) {}

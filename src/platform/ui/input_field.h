@@ -12,10 +12,16 @@
 
 namespace arena::ui {
 
+// `utf8` cut to at most `limit` code points (0: no limit) at a character boundary: the cut
+// never splits a cluster (a letter and its marks, an emoji sequence, a flag), so it keeps
+// the longest run of whole clusters that fits; a text ending, at the limit, with half a flag
+// loses that half. Every text entry backend and the field itself cut with this.
+std::string_view CutToLimit(std::string_view utf8, int limit);
+
 struct InputFieldDef {
     std::string text;
     std::string placeholder = "Enter text...";
-    int characterLimit = 0;  // in code points; 0: none
+    int characterLimit = 0;  // in code points, cut by CutToLimit; 0: none
     float fontSize = 40;
     FontStyle style = FontStyle::Regular;
     Color textColor = Color::Hex(0x1b2330);

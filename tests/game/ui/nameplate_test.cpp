@@ -120,6 +120,30 @@ TEST_F(NameplateTest, TypedNamesShowAsTypedAndNeverAsMarkup) {
         {"an override cannot reorder the label", "\u202Eevil\u202C ok", "evil ok"},
         {"an isolate is dropped, the marks stay", "\u2067A\u2069\u200F", "A\u200F"},
         {"ten thousand characters cut by the field", longName, std::string(16, 'W')},
+        {"a flag over the limit is not cut in half", std::string(15, 'A') + "\U0001F1EB\U0001F1F7",
+         std::string(15, 'A')},
+        {"half a flag at the limit is dropped", std::string(15, 'A') + "\U0001F1EB",
+         std::string(15, 'A')},
+        {"flags that fit stay whole", std::string(14, 'A') + "\U0001F1EB\U0001F1F7",
+         std::string(14, 'A') + "\U0001F1EB\U0001F1F7"},
+        {"an emoji sequence is kept whole or not at all",
+         std::string(12, 'A') + "\U0001F468\u200D\U0001F469\u200D\U0001F467", std::string(12, 'A')},
+        {"a letter keeps its marks", std::string(15, 'A') + "e\u0301\u0323", std::string(15, 'A')},
+        {"sixteen emoji are sixteen characters",
+         [] {
+             std::string s;
+             for (int i = 0; i < 20; ++i) {
+                 s += "\U0001F3CE";
+             }
+             return s;
+         }(),
+         [] {
+             std::string s;
+             for (int i = 0; i < 16; ++i) {
+                 s += "\U0001F3CE";
+             }
+             return s;
+         }()},
     };
     for (const Case& c : cases) {
         menu.name->BeginEdit();
