@@ -40,8 +40,11 @@ constexpr Color kMuted = Color::Hex(0xc9d3e0);
 constexpr Color kTextShadow = Color::Hex(0x000000, 0.35f);
 constexpr Color kCardShadow = Color::Hex(0x000000, 0.22f);
 
-// Shown for a name with nothing visible; the name field's limit in code points.
+// Shown for a name with nothing visible (see DisplayName for what counts as visible).
 constexpr const char* kPlaceholderName = "Player";
+// The name field's limit, the same in every app: 16 code points, cut at a character boundary
+// (ui::CutToLimit: a letter with its marks, an emoji sequence or a flag is kept whole or not
+// at all, so a name may end shorter than 16).
 constexpr int kNameLimit = 16;
 // Index of the flag a new player starts with (into the flag pictures).
 constexpr int kDefaultFlag = 0;
@@ -120,6 +123,18 @@ protected:
         }
         Vec2 screen = GetEngine().RequireSystem<ui::UiSystem>().ScreenSize();
         t.Child(0).GetGameObject().SetActive(screen.y > screen.x * 1.2f);
+    }
+};
+
+// A tap released on this element hides `target` (the flag selection's backdrop closes the
+// panel, keeping the flag already chosen).
+class HidesOnTap : public Component, public ui::PointerHandler {
+public:
+    Ref<GameObject> target;
+    void OnPointerUp(const ui::PointerEvent& /*e*/, bool inside) override {
+        if (GameObject* t = target.Get(); inside && t != nullptr) {
+            t->SetActive(false);
+        }
     }
 };
 
@@ -258,7 +273,10 @@ void BuildMainMenu(Scene& scene, GameObject& safe, GameObject& panel) {
 
     // The flag selection: a card of every flag over the dimmed menu, hidden until opened.
     GameObject& selection = Element(&scene, panel, "FlagSelection", RectDef::Stretch());
-    selection.AddComponent<ui::Image>(ui::ImageDef{.color = kDim});
+    // A tap on the dimmed backdrop, outside the card, closes the panel without a choice.
+    GameObject& backdrop = Element(&scene, selection, "Backdrop", RectDef::Stretch());
+    backdrop.AddComponent<ui::Image>(ui::ImageDef{.color = kDim});
+    backdrop.AddComponent<HidesOnTap>().target = &selection;
     GameObject& selectionSafe = Element(&scene, selection, "Safe", RectDef::Stretch());
     selectionSafe.AddComponent<SafeArea>();
     constexpr int kColumns = 4;

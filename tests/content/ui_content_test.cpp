@@ -99,6 +99,47 @@ TEST_F(UiContentTest, TheMainMenuOffersAtLeastTwelveFlagsEachWithItsPicture) {
     }
 }
 
+TEST_F(UiContentTest, ATapOnTheFlagPanelsBackdropClosesItKeepingTheFlag) {
+    const Vec2 screen{1170, 2532};
+    Start(screen);
+    std::vector<gs::FlagButton*> choices;
+    Menu().GetGameObject().GetComponentsInChildren<gs::FlagButton>(choices, true);
+    ASSERT_GE(choices.size(), 3u);
+    auto tap = [this](Vec2 at) {
+        auto& input = engine.RequireSystem<input::Input>();
+        input.FeedTouchBegan(7, at);
+        Frame();
+        input.FeedTouchEnded(7, at);
+        Frame();
+    };
+    Menu().flagButton->Click();
+    Frame();
+    choices[2]->button->Click();
+    Frame();
+    const gs::Sprite chosen = ThePlayer().Flag();
+    ASSERT_EQ(chosen.name, choices[2]->flagSprite.name);
+
+    Menu().flagButton->Click();
+    Frame();
+    GameObject& panel = *Menu().flagSelectionUI;
+    ASSERT_TRUE(panel.ActiveInHierarchy());
+    const Rect card = choices[0]
+                          ->GetGameObject()
+                          .GetTransform()
+                          .Parent()
+                          ->GetGameObject()
+                          .GetComponent<ui::RectTransform>()
+                          ->ScreenRect();
+    tap({card.x + card.width * 0.5f, card.y + 10});  // on the card, between its title and flags
+    EXPECT_TRUE(panel.ActiveInHierarchy()) << "a tap on the card keeps it open";
+    tap({card.x * 0.5f, card.y * 0.5f});  // on the backdrop
+    EXPECT_FALSE(panel.ActiveInHierarchy());
+    EXPECT_EQ(ThePlayer().Flag().name, chosen.name);
+    Menu().flagButton->Click();
+    Frame();
+    EXPECT_TRUE(panel.ActiveInHierarchy()) << "and opens again";
+}
+
 TEST_F(UiContentTest, ANameAndFlagPickedInTheMenuShowOnTheNameplate) {
     Start();
     ASSERT_TRUE(PlayFromMainMenu(engine, {.setName = true, .name = "Ann", .flag = 5}));
