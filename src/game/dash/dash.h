@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "game/tuning/game_settings.h"
 #include "platform/core/object.h"
@@ -78,6 +79,9 @@ class TrapOwner : public arena::Component {
 public:
     // The scene object of the dropping car's level manager.
     arena::Ref<arena::GameObject> Owner;
+    // The dropping car's name as its nameplate showed it when the trap was laid: still known
+    // after that car is gone.
+    std::string OwnerName;
     // Returns the trap to its pool at the first signal of `despawnTrigger`; replaces an earlier
     // one.
     void Despawn(arena::rx::Observable<arena::rx::Unit> despawnTrigger);

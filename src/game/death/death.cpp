@@ -205,13 +205,19 @@ void PlayerDeath::ObserveTrapCollision() {
                  .Owner;
      }) |
      Filter([this, self](arena::physics::Collider*) { return collidedTrapOwner_.Get() != self; }) |
-     Subscribe([this](arena::physics::Collider*) {
+     Subscribe([this](arena::physics::Collider* c) {
          if (exploded) {
              return;
          }
          SetCause(Cause::Trap, collidedTrapOwner_.Get());
          if (PlayerStats* stats = playerStats.Get()) {
+             // A car destroyed since it laid the trap has no nameplate left: the trap kept
+             // its name.
              stats->KillerName = NameplateName(collidedTrapOwner_.Get());
+             if (stats->KillerName.empty()) {
+                 stats->KillerName =
+                     c->GetGameObject().GetComponent<VehicleControls::TrapOwner>()->OwnerName;
+             }
          }
          Explode();
      })).AddTo(GetGameObject());

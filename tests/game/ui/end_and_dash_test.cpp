@@ -84,6 +84,37 @@ TEST_F(EndScreenTest, AfterACarKillAndThenATrapKillTheScreenNamesEachKiller) {
     EXPECT_EQ(menu.kills->Text(), "0");
 }
 
+TEST_F(EndScreenTest, ATrapWhoseCarIsGoneStillNamesItsKiller) {
+    settings->deathDelayTime = 0.2f;
+    aiLevels = {1, 1};
+    menu.play->Click();
+    Frame(5);
+    ai[0].nameText->SetPlainText("Ghost");
+    // The car's own dash lays a trap carrying the name its nameplate shows.
+    std::string laidBy = "(none)";
+    auto watch = ai[0].dash->ObserveTrapLaid() | arena::rx::Subscribe([&](arena::GameObject* t) {
+                     laidBy = t->GetComponent<VehicleControls::TrapOwner>()->OwnerName;
+                 });
+    Seconds(1.2);
+    ai[0].dash->StartDash();
+    Frame(3);
+    EXPECT_EQ(laidBy, "Ghost");
+
+    // A trap of that car reached after the car was destroyed: its nameplate is gone with it.
+    auto& trap =
+        arena::pool::Spawn(engine, settings->trapTemplate, arena::Vec3{0, 0, 3}, arena::Quat{});
+    auto* owner = trap.GetComponent<VehicleControls::TrapOwner>();
+    owner->Owner = ai[0].carObject;
+    owner->OwnerName = laidBy;
+    engine.Destroy(*ai[0].root);
+    Frame();
+    ASSERT_EQ(owner->Owner.Get(), nullptr);
+    player.root->GetTransform().SetPosition({0, 0, 3});
+    Seconds(0.5);
+    ASSERT_EQ(ShownPanels(), std::vector<std::string>{"EndgameMenu"});
+    EXPECT_EQ(menu.killer->Text(), "Ghost");
+}
+
 class DashButtonTest : public UiTest {
 protected:
     void SetUp() override { Start(); }
