@@ -128,7 +128,8 @@ public:
             camera->SetEnabled(false);
         }
     }
-    void Frame() { engine_.Step(kFrame); }
+    // Not inlined, so that a profile can tell the measured frames from the setup.
+    [[gnu::noinline]] void Frame() { engine_.Step(kFrame); }
     // The computer cars in the registry of live cars.
     size_t Cars() const {
         size_t n = 0;

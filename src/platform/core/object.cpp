@@ -308,12 +308,6 @@ void Transform::SetParent(Transform* parent, bool keepWorld) {
 
 // ---- Component ----
 
-Transform& Component::GetTransform() const {
-    return owner_->GetTransform();
-}
-Engine& Component::GetEngine() const {
-    return owner_->GetEngine();
-}
 rx::DisposeBag& Component::Disposables() const {
     return owner_->Disposables();
 }

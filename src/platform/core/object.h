@@ -410,6 +410,14 @@ T* GameObject::GetComponentInParent() const {
     return nullptr;
 }
 
+// Called by most components every frame: inline.
+inline Transform& Component::GetTransform() const {
+    return owner_->GetTransform();
+}
+inline Engine& Component::GetEngine() const {
+    return owner_->GetEngine();
+}
+
 template <class T>
 T* Component::GetComponent() const {
     return owner_->GetComponent<T>();
