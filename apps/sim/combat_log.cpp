@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "content/ui_content.h"
 #include "game/ai/ai_spawner.h"
 #include "game/death/death.h"
 #include "game/flow/constants.h"
@@ -114,6 +115,9 @@ int CombatLog::OnMatchEnded() {
     ++matches_;
     const double end = deathTime_ >= 0 ? deathTime_ : engine_.Time().time;
     const gs::PlayerStats* stats = Stats(engine_);
+    // The end screen is shown from the frame of the match's end: its texts as the player reads
+    // them (its time counts the death delay too).
+    const content::EndScreenTexts screen = content::ReadEndScreen(engine_);
     log_.Write("match", engine_.Time(),
                {{"match", matches_},
                 {"seed", seed_},
@@ -122,7 +126,10 @@ int CombatLog::OnMatchEnded() {
                 {"topLevel", topLevel_},
                 {"killer", killer_},
                 {"killerName", stats != nullptr ? stats->KillerName : std::string()},
-                {"cause", cause_}});
+                {"cause", cause_},
+                {"screenKiller", screen.killer},
+                {"screenTimeAlive", screen.timeAlive},
+                {"screenKills", screen.carsKilled}});
     return matches_;
 }
 

@@ -132,6 +132,17 @@ TEST_F(SimProcess, ScriptedMatchLogsEveryTransitionInOrderWithItsTime) {
         EXPECT_LT(time, expected[i].time + 1.0 / 60.0) << "transition " << i;
         EXPECT_TRUE(t["frame"].is_number_unsigned()) << "transition " << i;
     }
+    // Each match summary carries the end screen's three texts, as shown.
+    std::vector<Json> matches = OfType(r, "match");
+    std::vector<Json> screens = OfType(r, "endScreen");
+    ASSERT_EQ(matches.size(), 2u);
+    ASSERT_EQ(screens.size(), 2u);
+    for (size_t i = 0; i < matches.size(); ++i) {
+        EXPECT_EQ(matches[i]["screenKiller"], screens[i]["killer"]) << "match " << i;
+        EXPECT_EQ(matches[i]["screenTimeAlive"], screens[i]["timeAlive"]) << "match " << i;
+        EXPECT_EQ(matches[i]["screenKills"], screens[i]["carsKilled"]) << "match " << i;
+        EXPECT_FALSE(matches[i]["screenTimeAlive"].get<std::string>().empty()) << "match " << i;
+    }
     ASSERT_FALSE(r.events.empty());
     EXPECT_EQ(r.events.front()["type"], "run");
     EXPECT_EQ(r.events.back()["type"], "end");
