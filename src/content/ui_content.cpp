@@ -35,6 +35,7 @@ constexpr Color kDim = Color::Hex(0x0d1420, 0.55f);
 constexpr Color kBackdrop = Color::Hex(0x1e3656);  // behind the menus, where no arena is
 constexpr Color kGold = Color::Hex(0xffc531);
 constexpr Color kOrange = Color::Hex(0xff7a2f);
+constexpr Color kDashCharging = Color::Hex(0x6b4f45, 0.9f);  // the dash button until it is ready
 constexpr Color kWhite = Color::Hex(0xffffff);
 constexpr Color kMuted = Color::Hex(0xc9d3e0);
 constexpr Color kTextShadow = Color::Hex(0x000000, 0.35f);
@@ -111,6 +112,24 @@ protected:
 
 private:
     double startedAt_ = 0;
+};
+
+// Colours its image by a gauge: `charging` while the gauge's fill is below full, `ready` once
+// full. The dash button's interactable state is kept from match to match, so this is what
+// tells a player, from the first frame of a match, that the button does nothing yet.
+class GaugeTint : public Component {
+public:
+    Ref<ui::Image> gauge;
+    Color ready, charging;
+
+protected:
+    void OnFrame() override {
+        auto* image = GetGameObject().GetComponent<ui::Image>();
+        const ui::Image* g = gauge.Get();
+        if (image != nullptr && g != nullptr) {
+            image->SetColor(g->FillAmount() >= 1.0f ? ready : charging);
+        }
+    }
 };
 
 // Shows its first child only while the screen is taller than wide (where there is room).
@@ -401,6 +420,11 @@ void BuildIngame(Scene& scene, GameObject& canvas, GameObject& safe) {
                                                            .fill = ui::FillMethod::Radial,
                                                            .fillAmount = 0,
                                                            .raycastTarget = false});
+    // Dim until the gauge is full, whatever the button's state.
+    auto& tint = dashObject.AddComponent<GaugeTint>();
+    tint.gauge = &fill;
+    tint.ready = kOrange;
+    tint.charging = kDashCharging;
     Text(&scene, dashObject, "Caption", RectDef::Stretch(),
          {.text = "DASH",
           .fontSize = 54,

@@ -12,6 +12,7 @@
 #include "game/flow/app_scope.h"
 #include "game/flow/game_state.h"
 #include "game/flow/player.h"
+#include "game/ui/dash_button.h"
 #include "game/ui/end_game_view.h"
 #include "game/ui/main_menu_view.h"
 #include "game/ui/sprite_library.h"
@@ -138,6 +139,36 @@ TEST_F(UiContentTest, ATapOnTheFlagPanelsBackdropClosesItKeepingTheFlag) {
     Menu().flagButton->Click();
     Frame();
     EXPECT_TRUE(panel.ActiveInHierarchy()) << "and opens again";
+}
+
+TEST_F(UiContentTest, TheDashButtonLooksReadyOnlyOnceTheGaugeIsFull) {
+    Start();
+    ASSERT_TRUE(PlayFromMainMenu(engine, {}));
+    Frame();
+    Frame();
+    const gs::DashButton& view = *engine.FindFirstObjectOfType<gs::DashButton>();
+    ui::Button* button = view.dashButton.Get();
+    ui::Image* gauge = view.coolDownBar.Get();
+    ASSERT_NE(button, nullptr);
+    ASSERT_NE(gauge, nullptr);
+    const auto* face = button->GetGameObject().GetComponent<ui::Image>();
+    auto brightness = [face] {
+        const ui::Color c = face->GetColor();
+        return c.r + c.g + c.b;
+    };
+    // As a match after a death with the dash ready begins: interactable, the gauge empty.
+    button->SetInteractable(true);
+    std::vector<float> seen;
+    for (float fill : {0.0f, 0.5f, 0.99f, 1.0f, 0.0f}) {
+        gauge->SetFillAmount(fill);
+        Frame();
+        seen.push_back(brightness());
+    }
+    EXPECT_FLOAT_EQ(seen[1], seen[0]);
+    EXPECT_FLOAT_EQ(seen[2], seen[0]);
+    EXPECT_GT(seen[3], seen[0] + 0.5f) << "bright once full";
+    EXPECT_FLOAT_EQ(seen[4], seen[0]) << "dim again after a dash";
+    EXPECT_TRUE(button->Interactable()) << "the button's state is left alone";
 }
 
 TEST_F(UiContentTest, ANameAndFlagPickedInTheMenuShowOnTheNameplate) {
