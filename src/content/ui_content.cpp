@@ -445,6 +445,13 @@ void BuildIngame(Scene& scene, GameObject& canvas, GameObject& safe) {
                                                           .fillAmount = 0,
                                                           .raycastTarget = false});
 
+    // The off-screen car markers keep off the leaderboard, the dash button and the bar.
+    auto& markers = scene.GetEngine().RequireSystem<ui::IndicatorArea>();
+    markers.avoid.clear();
+    for (GameObject* hud : {&card, &dashObject, &barTrack}) {
+        markers.avoid.emplace_back(hud->GetComponent<ui::RectTransform>());
+    }
+
     // Both dash views live outside the panel: they must start before the first match.
     GameObject& controls = scene.CreateObject("DashControls", &canvas.GetTransform());
     auto& dash = controls.AddComponent<gs::DashButton>();
@@ -517,6 +524,12 @@ void RegisterFlagSprites(Engine& engine) {
 
 void SetSafeAreaInsets(Engine& engine, const SafeAreaInsets& insets) {
     engine.RequireSystem<SafeAreaState>().insets = insets;
+    // The off-screen car markers keep inside the safe area too.
+    auto& markers = engine.RequireSystem<ui::IndicatorArea>();
+    markers.insetLeft = insets.left;
+    markers.insetTop = insets.top;
+    markers.insetRight = insets.right;
+    markers.insetBottom = insets.bottom;
 }
 
 GameObject& BuildNameplate(GameObject& carObject, std::shared_ptr<const GameSettings> settings) {

@@ -1,5 +1,6 @@
 #include "platform/ui/indicator.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -30,6 +31,76 @@ IndicatorPlacement PlaceOffscreenIndicator(const Mat4& viewProjection, Vec3 targ
     out.direction = v.Normalized();
     out.angle = Atan2(out.direction.y, out.direction.x);
     return out;
+}
+
+IndicatorPlacement PlaceOffscreenIndicator(const Mat4& viewProjection, Vec3 target, Vec2 screen,
+                                           Rect bounds, float margin, float radius,
+                                           std::span<const Rect> avoid) {
+    IndicatorPlacement out = PlaceOffscreenIndicator(viewProjection, target, screen, 0);
+    if (!out.visible) {
+        return out;
+    }
+    // The inner edge: the bounds inset by the margin (a point, at worst, at their centre).
+    const Vec2 lo{std::min(bounds.x + margin, bounds.Center().x),
+                  std::min(bounds.y + margin, bounds.Center().y)};
+    const Vec2 hi{std::max(bounds.x + bounds.width - margin, bounds.Center().x),
+                  std::max(bounds.y + bounds.height - margin, bounds.Center().y)};
+    const Vec2 c{std::clamp(screen.x * 0.5f, lo.x, hi.x), std::clamp(screen.y * 0.5f, lo.y, hi.y)};
+    const Vec2 d = out.direction;
+    constexpr float kInf = std::numeric_limits<float>::infinity();
+    const float tx = d.x > 0 ? (hi.x - c.x) / d.x : d.x < 0 ? (lo.x - c.x) / d.x : kInf;
+    const float ty = d.y > 0 ? (hi.y - c.y) / d.y : d.y < 0 ? (lo.y - c.y) / d.y : kInf;
+    const bool onSide = tx <= ty;  // on the left or right edge, else the top or bottom one
+    Vec2 p = c + d * std::min(tx, ty);
+    // Slid along its edge, out of each rectangle it overlaps, to the nearer end; twice over,
+    // for rectangles next to each other.
+    for (int pass = 0; pass < 2; ++pass) {
+        for (const Rect& r : avoid) {
+            const Vec2 rlo{r.x - radius, r.y - radius};
+            const Vec2 rhi{r.x + r.width + radius, r.y + r.height + radius};
+            if (p.x <= rlo.x || p.x >= rhi.x || p.y <= rlo.y || p.y >= rhi.y) {
+                continue;
+            }
+            if (onSide) {
+                const float up = rlo.y, down = rhi.y;
+                const bool upFits = up >= lo.y, downFits = down <= hi.y;
+                p.y = upFits && (!downFits || p.y - up <= down - p.y) ? up : downFits ? down : p.y;
+            } else {
+                const float left = rlo.x, right = rhi.x;
+                const bool leftFits = left >= lo.x, rightFits = right <= hi.x;
+                p.x = leftFits && (!rightFits || p.x - left <= right - p.x) ? left
+                      : rightFits                                           ? right
+                                                                            : p.x;
+            }
+        }
+    }
+    out.position = p;
+    return out;
+}
+
+Rect IndicatorArea::Bounds(Vec2 screen) const {
+    return {insetLeft, insetTop, std::max(0.0f, screen.x - insetLeft - insetRight),
+            std::max(0.0f, screen.y - insetTop - insetBottom)};
+}
+
+std::span<const Rect> IndicatorArea::AvoidRects() {
+    rects_.clear();
+    for (const Ref<RectTransform>& ref : avoid) {
+        if (const RectTransform* rt = ref.Get(); rt != nullptr && rt->IsActiveAndEnabled()) {
+            rects_.push_back(rt->ScreenRect());
+        }
+    }
+    return rects_;
+}
+
+IndicatorPlacement PlaceOffscreenIndicator(Engine& engine, const Mat4& viewProjection, Vec3 target,
+                                           Vec2 screen, float margin, float radius) {
+    IndicatorArea* area = engine.GetSystem<IndicatorArea>();
+    if (area == nullptr) {
+        return PlaceOffscreenIndicator(viewProjection, target, screen, margin);
+    }
+    return PlaceOffscreenIndicator(viewProjection, target, screen, area->Bounds(screen), margin,
+                                   radius, area->AvoidRects());
 }
 
 void OffscreenIndicator::OnEnable() {

@@ -3,6 +3,9 @@
 // Off-screen target indicators: a coloured marker at the screen's edge that points towards a
 // scene object outside the view. Put the component on the target's object (or below it).
 
+#include <span>
+#include <vector>
+
 #include "platform/ui/element.h"
 
 namespace arena::ui {
@@ -19,6 +22,35 @@ struct IndicatorPlacement {
 // shown on the side it lies on, never mirrored.
 IndicatorPlacement PlaceOffscreenIndicator(const Mat4& viewProjection, Vec3 target, Vec2 screen,
                                            float margin);
+
+// The same inside `bounds` (pixels: the screen less its safe-area insets; the direction is
+// still taken from the screen's centre), then slid along the edge it sits on until a disc of
+// `radius` around it keeps off every rectangle of `avoid` (the HUD's cards and buttons).
+IndicatorPlacement PlaceOffscreenIndicator(const Mat4& viewProjection, Vec3 target, Vec2 screen,
+                                           Rect bounds, float margin, float radius,
+                                           std::span<const Rect> avoid);
+
+// Where the engine's markers may go: the safe area's insets and the elements they keep off.
+// The content sets it up; without it markers use the whole screen.
+class IndicatorArea : public System {
+public:
+    explicit IndicatorArea(Engine& /*engine*/) {}
+    float insetLeft = 0, insetTop = 0, insetRight = 0, insetBottom = 0;  // pixels
+    // Elements kept clear while shown (their screen rectangles of the last layout).
+    std::vector<Ref<RectTransform>> avoid;
+
+    // The screen less the insets.
+    Rect Bounds(Vec2 screen) const;
+    // The screen rectangles of the shown elements of `avoid`; the list is reused.
+    std::span<const Rect> AvoidRects();
+
+private:
+    std::vector<Rect> rects_;
+};
+
+// The placement of a marker as the UI system draws it: in `engine`'s IndicatorArea, if any.
+IndicatorPlacement PlaceOffscreenIndicator(Engine& engine, const Mat4& viewProjection, Vec3 target,
+                                           Vec2 screen, float margin, float radius);
 
 struct OffscreenIndicatorDef {
     Color color = Color::Hex(0xff4d4d);

@@ -537,13 +537,13 @@ void UiSystem::FillIndicators(MeshBuilder& mesh) {
     Vec2 screen = ScreenSize();
     for (const OffscreenIndicator* ind : indicators_) {
         const OffscreenIndicatorDef& def = ind->Def();
+        float r = def.size * 0.5f * k;
         IndicatorPlacement p = PlaceOffscreenIndicator(
-            viewProjection_, ind->GetTransform().Position() + def.worldOffset, screen,
-            def.margin * k);
+            engine_, viewProjection_, ind->GetTransform().Position() + def.worldOffset, screen,
+            def.margin * k, r * 1.6f);  // the disc and its arrow
         if (!p.visible) {
             continue;
         }
-        float r = def.size * 0.5f * k;
         Vec2 d = p.direction;
         Vec2 n{-d.y, d.x};
         Vec2 c = p.position;

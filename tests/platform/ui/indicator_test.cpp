@@ -66,5 +66,44 @@ TEST(OffscreenIndicatorTest, ATargetBehindTheCameraShowsOnItsOwnSide) {
     ExpectNear(straightBehind.position, {500, 450}, "straight behind: bottom");
 }
 
+TEST(OffscreenIndicatorTest, KeepsInsideTheSafeAreaAndOffTheHud) {
+    // The screen (1000 x 500) less a notch of 80 on the left and a home bar of 30 below; inset
+    // by the margin the markers' edges are x 130..950 and y 50..420.
+    const Rect safe{80, 0, 920, 470};
+    // A bar at the bottom centre, a button at the bottom right, a card at the top left.
+    const Rect hud[] = {{400, 400, 200, 30}, {820, 330, 160, 140}, {80, 0, 200, 150}};
+    constexpr float kRadius = 20;
+    struct Case {
+        const char* name;
+        Vec3 target;
+        Vec2 position;
+    };
+    const Case cases[] = {
+        {"right: the right edge of the screen", {3, 0, 0}, {950, 250}},
+        {"left: the notch's edge", {-3, 0, 0}, {130, 250}},
+        {"below: beside the bar, on the nearer side", {-0.01f, -5, 0}, {380, 420}},
+        {"below and right: left of the button", {1.03f, -1, 0}, {800, 420}},
+        {"right and low: above the button", {3, -1, 0}, {950, 310}},
+        {"up and left: right of the card", {-1.2f, 2, 0}, {300, 50}},
+        {"left and up: below the card", {-1.2f, 1, 0}, {130, 170}},
+    };
+    for (const Case& c : cases) {
+        IndicatorPlacement p = PlaceOffscreenIndicator(Mat4::Identity(), c.target, kScreen, safe,
+                                                       kMargin, kRadius, hud);
+        ASSERT_TRUE(p.visible) << c.name;
+        ExpectNear(p.position, c.position, c.name);
+        for (const Rect& r : hud) {
+            const bool clear = p.position.x <= r.x - kRadius + 1e-3f ||
+                               p.position.x >= r.x + r.width + kRadius - 1e-3f ||
+                               p.position.y <= r.y - kRadius + 1e-3f ||
+                               p.position.y >= r.y + r.height + kRadius - 1e-3f;
+            EXPECT_TRUE(clear) << c.name;
+        }
+    }
+    EXPECT_FALSE(PlaceOffscreenIndicator(Mat4::Identity(), {0.5f, 0.5f, 0}, kScreen, safe, kMargin,
+                                         kRadius, hud)
+                     .visible);
+}
+
 }  // namespace
 }  // namespace arena::ui
