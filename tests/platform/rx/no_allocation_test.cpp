@@ -43,6 +43,24 @@ void* operator new(std::size_t size) {
 void* operator new[](std::size_t size) {
     return CountedAlloc(size);
 }
+// The standard library's temporary buffers (std::stable_sort) take the non-throwing forms and
+// give them back through the plain delete: they must come from the same allocator.
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
+    try {
+        return CountedAlloc(size);
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+}
+void* operator new[](std::size_t size, const std::nothrow_t& tag) noexcept {
+    return operator new(size, tag);
+}
+void operator delete(void* p, const std::nothrow_t&) noexcept {
+    std::free(p);
+}
+void operator delete[](void* p, const std::nothrow_t&) noexcept {
+    std::free(p);
+}
 void operator delete(void* p) noexcept {
     std::free(p);
 }
