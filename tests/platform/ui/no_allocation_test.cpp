@@ -16,15 +16,11 @@ namespace {
 bool g_counting = false;
 std::size_t g_allocations = 0;
 
-void* CountedAllocNoThrow(std::size_t size) noexcept {
+void* CountedAlloc(std::size_t size) {
     if (g_counting) {
         ++g_allocations;
     }
-    return std::malloc(size == 0 ? 1 : size);
-}
-
-void* CountedAlloc(std::size_t size) {
-    if (void* p = CountedAllocNoThrow(size)) {
+    if (void* p = std::malloc(size == 0 ? 1 : size)) {
         return p;
     }
     throw std::bad_alloc();
@@ -47,19 +43,6 @@ void* operator new(std::size_t size) {
 }
 void* operator new[](std::size_t size) {
     return CountedAlloc(size);
-}
-// The standard library's temporary buffers (std::stable_sort) come from these.
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
-    return CountedAllocNoThrow(size);
-}
-void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
-    return CountedAllocNoThrow(size);
-}
-void operator delete(void* p, const std::nothrow_t&) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p, const std::nothrow_t&) noexcept {
-    std::free(p);
 }
 // The standard library's temporary buffers (std::stable_sort) take the non-throwing forms and
 // give them back through the plain delete: they must come from the same allocator.
