@@ -41,8 +41,11 @@ after(async () => {
 });
 
 // A phone page that publishes its screens (window.arenaScreens) every frame; `safeArea` stands
-// in for the page's env(safe-area-inset-*): [top, right, bottom, left] in CSS pixels.
-async function openGame(query, safeArea) {
+// in for the page's env(safe-area-inset-*): [top, right, bottom, left] in CSS pixels. With
+// `keyboard` (a fraction of the page's height), window.arenaTestKeyboard(shown) stands in for a
+// phone's keyboard as a browser that only shrinks the visual viewport reports it (headless
+// Chromium shows none): the visual viewport keeps that fraction of the height, from the top.
+async function openGame(query, safeArea, keyboard) {
     const context = await browser.newContext({
         viewport: { width: h.PHONE.width, height: h.PHONE.height },
         deviceScaleFactor: h.PHONE.deviceScaleFactor,
@@ -51,12 +54,30 @@ async function openGame(query, safeArea) {
     });
     context.setDefaultTimeout(h.LIMITS.wait);
     context.setDefaultNavigationTimeout(h.LIMITS.load);
-    await context.addInitScript((inset) => {
+    await context.addInitScript(([inset, fraction]) => {
         window.arenaScreensWanted = true;
         if (inset) {
             window.arenaSafeAreaTest = inset;
         }
-    }, safeArea);
+        if (fraction) {
+            const viewport = new EventTarget();
+            let shown = false;
+            Object.defineProperties(viewport, {
+                width: { get: () => window.innerWidth },
+                height: { get: () => window.innerHeight * (shown ? fraction : 1) },
+                offsetTop: { value: 0 },
+                offsetLeft: { value: 0 },
+                pageTop: { value: 0 },
+                pageLeft: { value: 0 },
+                scale: { value: 1 },
+            });
+            Object.defineProperty(window, 'visualViewport', { configurable: true, get: () => viewport });
+            window.arenaTestKeyboard = (on) => {
+                shown = on;
+                viewport.dispatchEvent(new Event('resize'));
+            };
+        }
+    }, [safeArea || null, keyboard || 0]);
     const page = await context.newPage();
     const errors = [];
     page.on('console', (m) => { if (m.type() === 'error') errors.push(m.text()); });
@@ -244,6 +265,43 @@ test('an empty name and a very long pasted one keep the layout', async () => {
         await h.waitMoreFrames(page, 10);
         await page.screenshot({ path: h.outputPath('long-name-portrait.png') });
         assert.equal((await screens(page)).nameplate, typed);
+        assert.deepEqual(errors, [], 'console errors');
+    } finally {
+        await context.close();
+    }
+});
+
+test('the name field shows above a phone keyboard while it is edited', async () => {
+    const { context, page, errors } = await openGame(QUICK, null, 0.45);
+    try {
+        await waitForPanel(page, 'MainMenu');
+        const s = await screens(page);
+        assert.ok(s.rects.name.y + s.rects.name.h > h.PHONE.height * 0.45,
+            'the field lies where the keyboard opens');
+        await tap(page, s.rects.name);
+        await h.waitForHook(page, () => document.activeElement.className === 'arena-text editing');
+        await page.evaluate(() => window.arenaTestKeyboard(true));
+        await h.waitMoreFrames(page, 3);
+        const box = () => page.evaluate(() => {
+            const r = document.activeElement.getBoundingClientRect();
+            return { top: r.top, bottom: r.bottom, visible: window.visualViewport.height,
+                lift: document.getElementById('canvas').style.transform };
+        });
+        const lifted = await box();
+        assert.ok(lifted.top >= 0 && lifted.bottom <= lifted.visible,
+            `the field (${lifted.top}..${lifted.bottom}) is above the keyboard (${lifted.visible})`);
+        await page.screenshot({ path: h.outputPath('name-over-keyboard-portrait.png') });
+
+        // Typed while lifted; one limit for every character: 16 emoji, not 8 (UTF-16 units).
+        await page.keyboard.insertText('\u{1F3CE}'.repeat(20));
+        await page.keyboard.press('Enter');
+        await page.evaluate(() => window.arenaTestKeyboard(false));
+        await h.waitMoreFrames(page, 3);
+        const after = await screens(page);
+        assert.equal(after.profile.name, '\u{1F3CE}'.repeat(16), 'sixteen characters kept');
+        assert.equal(await page.evaluate(() => document.getElementById('canvas').style.transform),
+            '', 'the menu comes down when the edit ends');
+        assert.deepEqual(after.rects.name, s.rects.name, 'the field back in its place');
         assert.deepEqual(errors, [], 'console errors');
     } finally {
         await context.close();

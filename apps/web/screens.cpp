@@ -37,6 +37,10 @@ EM_JS(void, arena_screens_safe_area, (float* out), {
     }
     var canvas = Module['canvas'];
     var box = canvas.getBoundingClientRect();
+    // Measured where the canvas sits when not lifted over a phone's keyboard (web_text_input).
+    var lift = Module['arenaTextLiftBy'] || 0;
+    box = { left: box.left, right: box.right, width: box.width, height: box.height,
+            top: box.top + lift, bottom: box.bottom + lift };
     var key = window.innerWidth + 'x' + window.innerHeight + ':' + box.left + ',' + box.top + ',' +
         box.width + ',' + box.height;
     if (Module['arenaSafeKey'] !== key) {

@@ -38,6 +38,55 @@ extern "C" EMSCRIPTEN_KEEPALIVE void arena_web_text_event(int kind, int fieldId,
 
 // The input elements, one per placed field id, children of <body> above the canvas. Rectangles
 // arrive in drawing-buffer pixels and are turned into CSS pixels over the canvas.
+// The page's side, set up once: placing an input over its field's rectangle, and the lift.
+// A phone's keyboard covers the bottom of the page. Where the browser resizes the page for it
+// (the viewport's interactive-widget=resizes-content) the canvas shrinks and the game lays the
+// menu out above it. Where it only shrinks the visual viewport, the canvas, and the inputs with
+// it, are lifted while a field is edited, just enough to show the field above the keyboard
+// (taps still land: the game maps them through the canvas's box). The game's own focus uses
+// preventScroll, so the browser never pans the page on top of this.
+EM_JS(void, arena_text_setup, (), {
+    Module['arenaTextLiftBy'] = 0;
+    // Rectangles arrive in drawing-buffer pixels and are turned into CSS pixels over the canvas
+    // as it sits now.
+    Module['arenaTextPosition'] = function(input) {
+        var r = input.arenaRect;
+        if (!r) return;
+        var canvas = Module['canvas'];
+        var box = canvas.getBoundingClientRect();
+        var scale = box.width > 0 ? box.width / canvas.width : 1;
+        input.style.left = (box.left + r[0] * scale) + 'px';
+        input.style.top = (box.top + r[1] * scale) + 'px';
+        input.style.width = (r[2] * scale) + 'px';
+        input.style.height = (r[3] * scale) + 'px';
+    };
+    Module['arenaTextLift'] = function() {
+        var canvas = Module['canvas'];
+        var vv = window.visualViewport;
+        var input = document.activeElement;
+        var before = Module['arenaTextLiftBy'];
+        var lift = 0;
+        if (vv && input && input.classList && input.classList.contains('arena-text') &&
+            input.classList.contains('editing')) {
+            var r = input.getBoundingClientRect();
+            var top = r.top + before, bottom = r.bottom + before;  // where it sits unlifted
+            var gap = Math.max(8, r.height * 0.25);
+            lift = Math.max(0, Math.min(bottom + gap - (vv.offsetTop + vv.height),
+                                        top - gap - vv.offsetTop));
+        }
+        if (lift === before) return;
+        Module['arenaTextLiftBy'] = lift;
+        canvas.style.transform = lift > 0 ? 'translateY(' + (-lift) + 'px)' : "";
+        var fields = Module['arenaTextFields'] || {};
+        for (var id in fields) Module['arenaTextPosition'](fields[id]);
+    };
+    var vv = window.visualViewport;
+    if (vv) {
+        vv.addEventListener('resize', function() { Module['arenaTextLift'](); });
+        vv.addEventListener('scroll', function() { Module['arenaTextLift'](); });
+    }
+});
+
 EM_JS(void, arena_text_place, (int id, float x, float y, float w, float h), {
     var fields = Module['arenaTextFields'] || (Module['arenaTextFields'] = {});
     var input = fields[id];
@@ -68,13 +117,8 @@ EM_JS(void, arena_text_place, (int id, float x, float y, float w, float h), {
         document.body.appendChild(input);
         fields[id] = input;
     }
-    var canvas = Module['canvas'];
-    var box = canvas.getBoundingClientRect();
-    var scale = box.width > 0 ? box.width / canvas.width : 1;
-    input.style.left = (box.left + x * scale) + 'px';
-    input.style.top = (box.top + y * scale) + 'px';
-    input.style.width = (w * scale) + 'px';
-    input.style.height = (h * scale) + 'px';
+    input.arenaRect = [x, y, w, h];
+    Module['arenaTextPosition'](input);
 });
 
 EM_JS(void, arena_text_remove, (int id), {
@@ -107,6 +151,7 @@ EM_JS(void, arena_text_begin, (int id, const char* text, float fontPixels), {
     if (document.activeElement !== input) input.focus({ preventScroll: true });
     var end = input.value.length;
     try { input.setSelectionRange(end, end); } catch (e) {}
+    Module['arenaTextLift']();
 });
 
 EM_JS(void, arena_text_end, (int id), {
@@ -114,6 +159,7 @@ EM_JS(void, arena_text_end, (int id), {
     if (!input) return;
     input.classList.remove('editing');
     if (document.activeElement === input) input.blur();
+    Module['arenaTextLift']();
 });
 
 // clang-format on
@@ -123,6 +169,7 @@ namespace arena::web {
 WebTextInput::WebTextInput(ui::TextEditSink& sink) : sink_(&sink) {
     ARENA_ASSERT(g_backend == nullptr, "one web text input per page");
     g_backend = this;
+    arena_text_setup();
 }
 
 WebTextInput::~WebTextInput() {
