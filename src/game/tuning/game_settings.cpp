@@ -43,6 +43,13 @@ int GameSettings::CalculateGearAmountToPour(int level) const {
     if (level < 2) {
         return 1;
     }
+    // A car above the table pours as a car of the last record, as the radius is counted: cars
+    // keep levelling past the table, and a pour growing with them filled the arena with
+    // thousands of gears in one long match.
+    const int n = TotalModelCount();
+    if (n > 0 && level > n) {
+        level = n;
+    }
     // 32-bit arithmetic that wraps on overflow, like the rest of the integer settings.
     uint32_t product =
         static_cast<uint32_t>(gearSpawnAmountPerLevel) * static_cast<uint32_t>(level - 1);

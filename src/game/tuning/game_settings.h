@@ -140,7 +140,8 @@ struct GameSettings {
     // The record of a level number (1 = record 0), clamped to the table at both ends. The table
     // must not be empty.
     const Level& GetLevel(int index) const;
-    // 1 below level 2, else gearSpawnAmountPerLevel * (level - 1).
+    // 1 below level 2, else gearSpawnAmountPerLevel * (level - 1), a level above the table
+    // counted as the table's last.
     int CalculateGearAmountToPour(int level) const;
     // Maximum speed: defaultSpeed at level 1, then less per level down to minSpeed.
     float CalculateSpeedValue(int level) const;

@@ -126,7 +126,15 @@ TEST(CalculateGearAmountToPour, OneBelowLevelTwoThenPerLevelAboveOne) {
     EXPECT_EQ(s.CalculateGearAmountToPour(1), 1);
     EXPECT_EQ(s.CalculateGearAmountToPour(2), 4);
     EXPECT_EQ(s.CalculateGearAmountToPour(4), 12);
-    EXPECT_EQ(s.CalculateGearAmountToPour(101), 400);  // no upper bound
+    EXPECT_EQ(s.CalculateGearAmountToPour(101), 400);  // no table to bound it
+}
+
+TEST(CalculateGearAmountToPour, ACarAboveTheTablePoursAsTheLastRecordsLevel) {
+    GameSettings s{.gearSpawnAmountPerLevel = 3};
+    s.levels.resize(10);
+    EXPECT_EQ(s.CalculateGearAmountToPour(10), 27);
+    EXPECT_EQ(s.CalculateGearAmountToPour(12), 27);
+    EXPECT_EQ(s.CalculateGearAmountToPour(250), 27);  // was 747: the arena filled with gears
 }
 
 TEST(CalculateGearAmountToPour, ZeroPerLevelPoursNothingAboveLevelOne) {
