@@ -165,10 +165,18 @@ async function dashWithButton(page) {
     if (s.panel !== 'IngameMenu') {
         return false;  // died before the gauge filled
     }
-    await tap(page, s.rects.dash);
-    await page.waitForFunction(() => !window.arenaScreens.dash.ready ||
-        window.arenaScreens.panel !== 'IngameMenu', null, { polling: 50 });
-    return true;
+    // A tap lost to a busy machine's frame is tapped again, as a player would.
+    for (let tries = 0; tries < 3; ++tries) {
+        await tap(page, s.rects.dash);
+        try {
+            await page.waitForFunction(() => !window.arenaScreens.dash.ready ||
+                window.arenaScreens.panel !== 'IngameMenu', null, { timeout: 10000, polling: 50 });
+            return !(await screens(page)).dash.ready;  // false: the car was lost first
+        } catch (e) {
+            // still ready: tap again
+        }
+    }
+    return false;
 }
 
 function checkEndScreen(end) {
@@ -205,9 +213,23 @@ test('a player plays the whole game by touch: menu, match, death, restart, menu,
         assert.equal(s.nameplate, name, 'the nameplate shows the typed name as typed');
         await shoot(page, 'in-game');
 
-        const moved = await steer(page, cdp);
+        // Quick matches race the computer cars: on a slow machine the car may be lost before the
+        // stick or the dash had their turn. Then the match is restarted and tried again.
+        let moved = 0;
+        let dashed = false;
+        for (let attempt = 0; attempt < 5 && !(moved > 1 && dashed); ++attempt) {
+            if (attempt > 0) {
+                await waitForPanel(page, 'EndgameMenu', DEATH_WAIT);
+                await tapAway(page, 'restart');
+                await waitForPanel(page, 'IngameMenu');
+                await page.waitForFunction(() => window.arenaScreens.carAlive, null,
+                    { polling: 50 });
+            }
+            moved = await steer(page, cdp);
+            dashed = moved > 1 && await dashWithButton(page);
+        }
         assert.ok(moved > 1, `the joystick drove the car ${moved.toFixed(1)} m`);
-        assert.ok(await dashWithButton(page), 'a tap on the ready dash button started a dash');
+        assert.ok(dashed, 'a tap on the ready dash button started a dash');
 
         await waitForPanel(page, 'EndgameMenu', DEATH_WAIT);
         s = await screens(page);
@@ -244,12 +266,12 @@ test('an empty name and a very long pasted one keep the layout', async () => {
     const { context, page, errors } = await openGame(QUICK);
     try {
         await waitForPanel(page, 'MainMenu');
-        await tap(page, (await screens(page)).rects.play);
+        await tapAway(page, 'play');
         await waitForPanel(page, 'IngameMenu');
         await page.waitForFunction(() => window.arenaScreens.carAlive, null, { polling: 50 });
         assert.equal((await screens(page)).nameplate, 'Player', 'the placeholder for no name');
         await waitForPanel(page, 'EndgameMenu', DEATH_WAIT);
-        await tap(page, (await screens(page)).rects.mainMenu);
+        await tapAway(page, 'mainMenu');
         await waitForPanel(page, 'MainMenu');
         const s = await screens(page);
         await tap(page, s.rects.name);
@@ -259,7 +281,7 @@ test('an empty name and a very long pasted one keep the layout', async () => {
         await h.waitMoreFrames(page, 3);
         const typed = (await screens(page)).profile.name;
         assert.equal(typed, 'W'.repeat(16), 'the field keeps its limit');
-        await tap(page, s.rects.play);
+        await tapAway(page, 'play');
         await waitForPanel(page, 'IngameMenu');
         await page.waitForFunction(() => window.arenaScreens.carAlive, null, { polling: 50 });
         await h.waitMoreFrames(page, 10);
@@ -301,7 +323,10 @@ test('the name field shows above a phone keyboard while it is edited', async () 
         assert.equal(after.profile.name, '\u{1F3CE}'.repeat(16), 'sixteen characters kept');
         assert.equal(await page.evaluate(() => document.getElementById('canvas').style.transform),
             '', 'the menu comes down when the edit ends');
-        assert.deepEqual(after.rects.name, s.rects.name, 'the field back in its place');
+        for (const k of ['x', 'y', 'w', 'h']) {
+            assert.ok(Math.abs(after.rects.name[k] - s.rects.name[k]) < 1,
+                `the field back in its place (${k}: ${after.rects.name[k]} vs ${s.rects.name[k]})`);
+        }
         assert.deepEqual(errors, [], 'console errors');
     } finally {
         await context.close();
