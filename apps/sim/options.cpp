@@ -175,14 +175,14 @@ ParsedOptions ParseOptions(int argc, const char* const* argv, const std::string&
             uint64_t flag = 0;
             if (!ParseSeed(value, flag) || flag > 1000) {
                 parsed.error = "--flag: expected the number of a flag choice, from 0, got '" +
-                               std::string(value) + "'";
+                               Printable(value) + "'";
                 return parsed;
             }
             o.flag = static_cast<int>(flag);
         } else if (name == "--bot") {
             if (value != "hunter" && value != "gears" && value != "none") {
                 parsed.error =
-                    "--bot: expected hunter, gears or none, got '" + std::string(value) + "'";
+                    "--bot: expected hunter, gears or none, got '" + Printable(value) + "'";
                 return parsed;
             }
             o.bot = value;
@@ -190,7 +190,7 @@ ParsedOptions ParseOptions(int argc, const char* const* argv, const std::string&
             uint64_t matches = 0;
             if (!ParseSeed(value, matches) || matches < 1 || matches > 10000) {
                 parsed.error = "--matches: expected a number of matches from 1 to 10000, got '" +
-                               std::string(value) + "'";
+                               Printable(value) + "'";
                 return parsed;
             }
             o.matches = static_cast<int>(matches);

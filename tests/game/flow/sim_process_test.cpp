@@ -211,13 +211,22 @@ TEST_F(SimProcess, BadCommandLinesAreRefusedWithStatusTwo) {
         {{"--fire", "Start\rGame@1"}, "unknown trigger 'Start\\rGame'"},
         {{"--fire", "StartGame@" + std::string(20000, '7')}, "StartGame@777"},
         {{"--" + std::string(20000, 'x')}, "unknown option '--xxx"},
+        // Found by the options fuzzer: the menu options echoed their values raw.
+        {{"--flag=0--\x1fson"},
+         "--flag: expected the number of a flag choice, from 0, got '0--\\x1fson'"},
+        {{"--bot", "hun\x1b[2Jter"}, "got 'hun\\x1b[2Jter'"},
+        {{"--matches", "2\n3"}, "got '2\\n3'"},
     };
     for (const Case& c : cases) {
         Result r = Run(c.args);
         EXPECT_EQ(r.status, 2) << c.mentions;
         EXPECT_NE(r.stderrText.find(c.mentions), std::string::npos) << r.stderrText;
         EXPECT_EQ(std::count(r.stderrText.begin(), r.stderrText.end(), '\n'), 1) << r.stderrText;
-        EXPECT_EQ(r.stderrText.find('\x1b'), std::string::npos) << r.stderrText;
+        // No control character but the line's end.
+        EXPECT_EQ(std::count_if(r.stderrText.begin(), r.stderrText.end(),
+                                [](char ch) { return static_cast<unsigned char>(ch) < 0x20; }),
+                  1)
+            << r.stderrText;
         EXPECT_LT(r.stderrText.size(), 300u) << r.stderrText.substr(0, 600);
     }
 }
