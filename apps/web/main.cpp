@@ -225,11 +225,11 @@ void WatchScene(App& app, const arena::SceneLoaded& loaded) {
     WatchButton(app, FindButton(engine, "Play"));
     // The page keeps the screen on while a match runs (a new menu scene: a new game flow).
     if (auto* state = CurrentGameState(engine)) {
-        app.matchRunning = state->ObserveStateComplete() |
-                           arena::rx::Subscribe([](const gs::GameManagement::Transition& t) {
-                               arena::web::SetMatchRunning(t.Destination ==
-                                                           gs::GameManagement::States::Ingame);
-                           });
+        app.matchRunning =
+            state->ObserveStateComplete() |
+            arena::rx::Subscribe([](const gs::GameManagement::Transition& t) {
+                arena::web::SetMatchRunning(t.Destination == gs::GameManagement::States::Ingame);
+            });
     }
 }
 
