@@ -44,8 +44,11 @@ test('three seeds end with the same world hash natively and in the browser build
         const native = run(NATIVE, args);
         const browser = run(process.execPath, ['--no-experimental-fetch', WASM, ...args]);
         rows.push({ seed, seconds: 60, native: endHash(native), browser: endHash(browser) });
-        // Every event alike, not only the last: a difference shows where the runs part.
-        assert.equal(browser, native, `seed ${seed}: the two builds' event logs`);
+        // Every event alike, not only the last: a difference shows where the runs part. A car's
+        // name in the log carries its object's slot number, which belongs to the engine's
+        // bookkeeping, not to the match: the names are compared without it.
+        const unslotted = (log) => log.replace(/#\d+"/g, '#"');
+        assert.equal(unslotted(browser), unslotted(native), `seed ${seed}: the two builds' event logs`);
     }
     fs.writeFileSync(h.outputPath('determinism.json'), JSON.stringify(rows, null, 2) + '\n');
     console.log('world hashes: ' + JSON.stringify(rows));

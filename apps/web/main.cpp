@@ -379,7 +379,9 @@ int main(int argc, char** argv) {
         settings->chanceOfTargetingVehicle = 100;
         settings->aiSpawnBoundary = std::min(settings->aiSpawnBoundary, 12);
         settings->deathDelayTime = std::min(settings->deathDelayTime, 0.3f);
-        settings->dashCooldown = std::min(settings->dashCooldown, 1.0f);  // a dash before that
+        // A dash and a turn of the stick before the first car comes.
+        settings->dashCooldown = std::min(settings->dashCooldown, 0.5f);
+        settings->aiSpawnRate = std::max(settings->aiSpawnRate, 1.5f);
     }
 
     app.engine = std::make_unique<arena::Engine>();

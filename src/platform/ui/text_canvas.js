@@ -59,6 +59,13 @@ mergeInto(LibraryManager.library, {
                         ctx = null;
                     }
                 }
+                if (!ctx && typeof document === 'undefined') {
+                    // No page at all (the headless runner under node): runs are measured by a
+                    // sans-serif's average proportions and have no ink.
+                    canvas = { width: 1, height: 1 };
+                    ctx = ArenaText.pageless();
+                    ArenaText.stats.offscreen = false;
+                }
                 if (!ctx) {
                     canvas = document.createElement('canvas');
                     canvas.width = canvas.height = 1;
@@ -70,6 +77,30 @@ mergeInto(LibraryManager.library, {
                 ArenaText.reset(1, 1);
             }
             return ArenaText.ctx;
+        },
+        // A 2D context that measures without a font and draws nothing.
+        pageless: function () {
+            var px = 10;
+            return {
+                set font(value) {
+                    var m = /([0-9.]+)px/.exec(value);
+                    px = m ? parseFloat(m[1]) : px;
+                },
+                measureText: function (text) {
+                    return {
+                        width: 0.55 * px * text.length,
+                        fontBoundingBoxAscent: 0.93 * px,
+                        fontBoundingBoxDescent: 0.24 * px,
+                        actualBoundingBoxLeft: 0,
+                        actualBoundingBoxRight: 0,
+                        actualBoundingBoxAscent: 0,
+                        actualBoundingBoxDescent: 0,
+                    };
+                },
+                clearRect: function () {},
+                strokeText: function () {},
+                fillText: function () {},
+            };
         },
         // Sizes the canvas (which clears it and its state) and sets what every run shares.
         reset: function (width, height) {
