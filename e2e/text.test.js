@@ -65,9 +65,15 @@ async function openSample(query, initScript) {
 }
 
 test('the page ships no font file and loads none', async () => {
-    const fontFile = /\.(ttf|otf|woff2?|ttc|data)$/i;
+    const fontFile = /\.(ttf|otf|woff2?|ttc)$/i;
     const files = fs.readdirSync(h.SITE, { recursive: true }).map(String);
     assert.deepEqual(files.filter((f) => fontFile.test(f)), [], 'font files in the site');
+    // The runtime's data package holds the shipped settings, and no font's tables.
+    for (const data of files.filter((f) => /\.data$/.test(f))) {
+        const bytes = fs.readFileSync(path.join(h.SITE, data)).toString('latin1');
+        assert.ok(!['glyf', 'cmap', 'CFF ', 'hmtx'].some((t) => bytes.includes(t)),
+            `${data} holds no font`);
+    }
     for (const file of files) {
         const full = path.join(h.SITE, file);
         if (fs.statSync(full).isFile()) {
