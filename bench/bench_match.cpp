@@ -10,9 +10,7 @@
 
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
 #include <memory>
-#include <new>
 #include <vector>
 
 #include "content/game_templates.h"
@@ -29,39 +27,8 @@
 #include "platform/render/renderer.h"
 #include "platform/vehicle/vehicle_physics.h"
 
-namespace {
-bool g_counting = false;
-std::size_t g_allocations = 0;
-
-void* CountedAlloc(std::size_t size) {
-    if (g_counting) {
-        ++g_allocations;
-    }
-    if (void* p = std::malloc(size == 0 ? 1 : size)) {
-        return p;
-    }
-    throw std::bad_alloc();
-}
-}  // namespace
-
-void* operator new(std::size_t size) {
-    return CountedAlloc(size);
-}
-void* operator new[](std::size_t size) {
-    return CountedAlloc(size);
-}
-void operator delete(void* p) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p, std::size_t) noexcept {
-    std::free(p);
-}
+// The binary's operator new counts the allocations of a measured frame.
+#include "platform/base/counting_allocator.h"
 
 namespace arena {
 namespace {
