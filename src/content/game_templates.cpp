@@ -15,6 +15,7 @@
 #include "game/flow/constants.h"
 #include "game/gears/gear_instantiator.h"
 #include "game/ui/vehicle_ui_manager.h"
+#include "game/vehicle/car_identity.h"
 #include "game/vehicle/player_vehicle.h"
 #include "game/vehicle/trail_positioner.h"
 #include "game/vehicle/vehicle_level_manager.h"
@@ -172,6 +173,7 @@ CarObjects BuildCar(GameObject& root, bool isPlayer, render::FollowCamera* follo
     const GameSettingsPtr& settings = ContentSettings(engine);
     CarObjects out;
     out.root = &root;
+    root.AddComponent<gs::Car::CarIdentity>(gs::Car::CarIdentity::Def{.isPlayer = isPlayer});
     if (isPlayer) {
         root.AddComponent<gs::Car::PlayerVehicle>(
             gs::Car::PlayerVehicle::Def{.followCamera = followCamera, .gameSettings = settings});
@@ -198,7 +200,7 @@ CarObjects BuildCar(GameObject& root, bool isPlayer, render::FollowCamera* follo
     Child(trails, "TrailPositioner").AddComponent<gs::TrailPositioner>(trailDef);
 
     // The nameplate, whose labels the level manager recolours.
-    GameObject& nameplate = BuildNameplate(car, settings);
+    GameObject& nameplate = BuildNameplate(car);
     gs::Car::VehicleLevelManager::Def levelDef{.gameSettings = settings,
                                                .pickupFx = PickupFxTemplate(),
                                                .xpTextTemplate = XpTextTemplate()};

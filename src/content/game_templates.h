@@ -6,7 +6,8 @@
 //
 // A car:
 //
-//   <root>                     PlayerVehicle on the player's car
+//   <root>                     CarIdentity (name, flag, player or not); PlayerVehicle on the
+//                              player's car
 //     "Car"                    VehicleLevelManager, VehiclePhysics, physics sphere and body,
 //                              tag "Vehicle"; Death / PlayerDeath go here
 //       "Models"               VehicleModelController; its first child is the current model

@@ -532,7 +532,7 @@ void SetSafeAreaInsets(Engine& engine, const SafeAreaInsets& insets) {
     markers.insetBottom = insets.bottom;
 }
 
-GameObject& BuildNameplate(GameObject& carObject, std::shared_ptr<const GameSettings> settings) {
+GameObject& BuildNameplate(GameObject& carObject) {
     Engine& engine = carObject.GetEngine();
     RegisterFlagSprites(engine);
     const float u = 1.0f / kPlateScale;  // one screen-sized unit in plate units
@@ -586,8 +586,6 @@ GameObject& BuildNameplate(GameObject& carObject, std::shared_ptr<const GameSett
     manager.nameText = &name;
     manager.flagImage = &flag;
     manager.expFillerImage = &xp;
-    manager.gameSettings = std::move(settings);
-    manager.placeholderName = kPlaceholderName;
     return root;
 }
 

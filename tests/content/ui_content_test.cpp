@@ -17,6 +17,7 @@
 #include "game/ui/main_menu_view.h"
 #include "game/ui/sprite_library.h"
 #include "game/ui/vehicle_ui_manager.h"
+#include "game/vehicle/car_identity.h"
 #include "game/vehicle/player_stats.h"
 #include "game/vehicle/player_vehicle.h"
 #include "platform/di/lifetime_scope.h"
@@ -42,9 +43,12 @@ protected:
         });
         engine.RegisterScene("Scene01", [this](Scene& scene) {
             GameObject& root = scene.CreateObject("PlayerCar");
-            root.AddComponent<gs::Car::PlayerVehicle>();
+            root.AddComponent<gs::Car::CarIdentity>(gs::Car::CarIdentity::Def{.isPlayer = true});
+            // Named after the profile, as the arena's scope names the player's car.
+            root.AddComponent<gs::Car::PlayerVehicle>().Inject(
+                di::FindScope<gs::DI::AppScope>(engine)->GetContainer());
             GameObject& car = scene.CreateObject("CarObject", &root.GetTransform());
-            plate = BuildNameplate(car, settings).GetComponent<gs::VehicleUIManager>();
+            plate = BuildNameplate(car).GetComponent<gs::VehicleUIManager>();
         });
     }
 

@@ -5,6 +5,7 @@
 
 #include "game/flow/constants.h"
 #include "game/flow/game_state.h"
+#include "game/vehicle/car_identity.h"
 #include "game/vehicle/player_vehicle.h"
 #include "game/vehicle/vehicle_level_manager.h"
 #include "game/vehicle/vehicle_model_controller.h"
@@ -114,8 +115,14 @@ void AISpawner::InstantiateAIVehicle(bool replacement) {
         return;
     }
     const arena::Vec3 p = SpawnPositionGenerator();
+    // The car's name and flag, drawn before the car is made (its own creation draws follow).
+    const Car::CarIdentity::Draw identity =
+        Car::CarIdentity::DrawFrom(GetEngine().GetRandom(), *gameSettings);
     arena::GameObject& vehicle =
         GetEngine().Instantiate(*aiTemplate_, p, arena::Quat{}, parentOfAIVehicles_.Get());
+    if (auto* carIdentity = vehicle.GetComponent<Car::CarIdentity>()) {
+        carIdentity->Apply(identity);
+    }
     const int r = GetEngine().GetRandom().Range(-gameSettings->MINAiLevelRelativeToPlayer(),
                                                 gameSettings->MAXAiLevelRelativeToPlayer() + 1);
     const int level = std::max(1, Car::PlayerVehicle::Level + r);

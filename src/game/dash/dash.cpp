@@ -1,7 +1,7 @@
 #include "game/dash/dash.h"
 
 #include "game/dash/dash_visual.h"
-#include "game/ui/vehicle_ui_manager.h"
+#include "game/vehicle/car_identity.h"
 #include "game/vehicle/vehicle_level_manager.h"
 #include "game/vehicle/vehicle_model_controller.h"
 #include "platform/core/engine.h"
@@ -124,9 +124,9 @@ void Dash::InstantiateTrap(const arena::Ref<arena::GameObject>& owner) {
     if (trapOwner != nullptr) {
         if (owner) {
             trapOwner->Owner = owner;
-            const auto* plate = owner->GetComponentInChildren<VehicleUIManager>(true);
-            const arena::ui::Label* label = plate != nullptr ? plate->nameText.Get() : nullptr;
-            trapOwner->OwnerName.assign(label != nullptr ? label->Text() : std::string_view());
+            const Car::CarIdentity* identity = Car::IdentityOf(owner.Get());
+            trapOwner->OwnerName.assign(identity != nullptr ? identity->Name()
+                                                            : std::string_view());
         }
         trapOwner->Despawn(
             Merge(Timer(visual.GetTrapDestroyTime()) | Map([](std::uint64_t) { return Unit{}; }),

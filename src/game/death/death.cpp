@@ -6,7 +6,7 @@
 #include "game/flow/constants.h"
 #include "game/flow/game_state.h"
 #include "game/gears/gear_instantiator.h"
-#include "game/ui/vehicle_ui_manager.h"
+#include "game/vehicle/car_identity.h"
 #include "game/vehicle/player_stats.h"
 #include "game/vehicle/player_vehicle.h"
 #include "game/vehicle/vehicle_level_manager.h"
@@ -23,13 +23,10 @@ using arena::rx::Unit;
 using GameManagement::Constants;
 
 namespace {
-// The name on the first nameplate in `object`'s hierarchy, or empty.
-std::string NameplateName(const arena::GameObject* object) {
-    if (object == nullptr) {
-        return {};
-    }
-    const auto* plate = object->GetComponentInChildren<VehicleUIManager>(true);
-    return plate != nullptr ? plate->NameText() : std::string();
+// The name of the car that `object` belongs to, or empty.
+std::string CarName(const arena::GameObject* object) {
+    const Car::CarIdentity* identity = Car::IdentityOf(object);
+    return identity != nullptr ? identity->Name() : std::string();
 }
 
 // Whether `object` or one of its parents is the player's car.
@@ -88,7 +85,7 @@ void Death::ObserveCarCollision() {
                  // the contact and would leave the end screen without a name.
                  if (IsPlayerCar(GetGameObject())) {
                      if (PlayerStats* stats = playerStats.Get()) {
-                         stats->KillerName = NameplateName(&other->GetGameObject());
+                         stats->KillerName = CarName(&other->GetGameObject());
                      }
                  }
                  Explode();
@@ -140,7 +137,7 @@ void Death::ManageCollisionWithPlayer(int ownerLevel, int playerLevel) {
         return;
     }
     if (stats != nullptr) {
-        stats->KillerName = NameplateName(&GetGameObject());
+        stats->KillerName = CarName(&GetGameObject());
     }
     if (ownerLevel == playerLevel) {
         Explode();
@@ -211,9 +208,8 @@ void PlayerDeath::ObserveTrapCollision() {
          }
          SetCause(Cause::Trap, collidedTrapOwner_.Get());
          if (PlayerStats* stats = playerStats.Get()) {
-             // A car destroyed since it laid the trap has no nameplate left: the trap kept
-             // its name.
-             stats->KillerName = NameplateName(collidedTrapOwner_.Get());
+             // A car destroyed since it laid the trap is gone: the trap kept its name.
+             stats->KillerName = CarName(collidedTrapOwner_.Get());
              if (stats->KillerName.empty()) {
                  stats->KillerName =
                      c->GetGameObject().GetComponent<VehicleControls::TrapOwner>()->OwnerName;

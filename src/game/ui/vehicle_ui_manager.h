@@ -1,12 +1,11 @@
 #pragma once
 
 // A car's nameplate: its level label, name label, flag image and experience bar, filled from
-// the car's level, the settings' names and flags, or the player's profile on the player's car.
+// the car's level and its identity (CarIdentity on the car's root).
 
-#include <memory>
 #include <string>
 
-#include "game/tuning/game_settings.h"
+#include "game/tuning/sprite.h"
 #include "platform/core/object.h"
 #include "platform/ui/image.h"
 #include "platform/ui/label.h"
@@ -20,13 +19,8 @@ public:
     arena::Ref<arena::ui::Label> nameText;
     arena::Ref<arena::ui::Image> flagImage;
     arena::Ref<arena::ui::Image> expFillerImage;
-    std::shared_ptr<const GameSettingsNamespace::GameSettings> gameSettings;
-    // Shown for a name with nothing visible (an empty profile name, an empty Names list).
-    std::string placeholderName = "Player";
-    // Longest name shown, in code points (names from the menu are cut shorter by its field).
-    size_t maxNameCodePoints = 32;
 
-    // The current text of the name label.
+    // The current text of the name label (what the player sees; rules read CarIdentity).
     std::string NameText() const;
     // Fill := currentXp / expReqToLvUp; a requirement of 0 or less shows an empty bar.
     void UpdateXpBar(int currentXp, int expReqToLvUp);
@@ -38,6 +32,7 @@ protected:
     void OnCreate() override;
 
 private:
+    void ShowIdentity();
     void SetName(std::string_view name);
     void SetFlag(const Sprite& flag);
 };

@@ -2,10 +2,13 @@
 
 #include "game/dash/dash.h"
 #include "game/flow/constants.h"
+#include "game/flow/player.h"
+#include "game/vehicle/car_identity.h"
 #include "game/vehicle/gear_level_manager.h"
 #include "game/vehicle/player_stats.h"
 #include "game/vehicle/vehicle_level_manager.h"
 #include "platform/core/engine.h"
+#include "platform/di/container.h"
 #include "platform/render/follow_camera.h"
 #include "platform/rx/operators.h"
 #include "platform/rx/time.h"
@@ -34,7 +37,25 @@ VehicleLevelManager* PlayerVehicle::GetVehicleLevelManager() const {
     return vehicleLevelManager_.Get();
 }
 
+void PlayerVehicle::Inject(const arena::di::Container& container) {
+    const auto& player = container.Resolve<GameManagement::Player>();
+    if (auto* identity = GetComponent<CarIdentity>()) {
+        identity->SetName(player.Name());
+        identity->SetFlag(player.Flag());
+    }
+}
+
 void PlayerVehicle::OnCreate() {
+    // The player's car draws a name and a flag like every car, so the sequence of random numbers
+    // does not depend on which car is the player's; the profile's (Inject) wins.
+    if (gameSettings) {
+        const CarIdentity::Draw draw =
+            CarIdentity::DrawFrom(GetEngine().GetRandom(), *gameSettings);
+        if (auto* identity = GetComponent<CarIdentity>();
+            identity != nullptr && !identity->HasName()) {
+            identity->Apply(draw);
+        }
+    }
     vehicleLevelManager_ = GetComponentInChildren<VehicleLevelManager>(true);
     arena::GameObject* manager = GetEngine().FindWithTag(GameManagement::Constants::GameManager);
     if (manager != nullptr) {

@@ -11,6 +11,9 @@
 #include "platform/core/object.h"
 #include "platform/rx/reactive_property.h"
 
+namespace arena::di {
+class Container;
+}
 namespace arena::render {
 class FollowCamera;
 class CameraOffset;
@@ -37,6 +40,9 @@ public:
 
     PlayerVehicle();
     explicit PlayerVehicle(const Def& def);
+
+    // Names the car after the player's profile (the car's CarIdentity).
+    void Inject(const arena::di::Container& container);
 
     std::shared_ptr<const GameSettingsNamespace::GameSettings> gameSettings;
 

@@ -71,7 +71,7 @@ protected:
             car.carObject->AddComponent<Death>(deathDef);
         }
         Frame(4);  // start, model, collision watches
-        car.nameText->SetPlainText(name);
+        car.identity->SetName(name);
         return car;
     }
 
@@ -178,7 +178,7 @@ TEST_F(DeathTest, ThePlayerKilledByACarThatNeverHeardTheContactStillNamesIt) {
     other.levelManager->SetLevel(3);
     other.carObject->AddComponent<Death>(Death::Def{.gameSettings = settings});
     Frame(4);
-    other.nameText->SetPlainText("Quiet");
+    other.identity->SetName("Quiet");
     other.root->GetTransform().SetPosition({1.6f, 0, 0});
     Steps(2);
     EXPECT_FALSE(player.carObject->ActiveSelf());

@@ -22,6 +22,7 @@
 #include "game/ui/leaderboard_view.h"
 #include "game/ui/main_menu_view.h"
 #include "game/ui/ui_navigator.h"
+#include "game/vehicle/player_vehicle.h"
 #include "platform/pool/object_pool.h"
 
 namespace GameAssets::Scripts::GameManagement {
@@ -76,6 +77,7 @@ protected:
             scene.CreateObject("GameScope").AddComponent<GameScope>();
             // The components the arena scope injects, unwired.
             scene.CreateObject("PlayerDeath").AddComponent<Death::PlayerDeath>();
+            scene.CreateObject("PlayerCar").AddComponent<Car::PlayerVehicle>();
             scene.CreateObject("AISpawner").AddComponent<AI::AISpawner>();
             arena::GameObject& pool = scene.CreateObject("GearPool");
             pool.SetTag(GearInstantiator::GearPoolTag);

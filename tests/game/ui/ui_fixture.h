@@ -290,6 +290,7 @@ private:
             scene.CreateObject("PlayerCar"),
             {.settings = settings, .player = true, .followCamera = &follow, .position = {0, 0, 0}});
         AddFlag(player);
+        player.player->Inject(App()->GetContainer());
         playerDeath = &player.carObject->AddComponent<Death::PlayerDeath>(
             Death::PlayerDeath::Def{.gameSettings = settings});
         playerDeath->Inject(App()->GetContainer());

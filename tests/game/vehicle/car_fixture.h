@@ -4,7 +4,8 @@
 // and the player car look for their collaborators, with a level table of simple models, a
 // "GameManager" object and gears from a pool. The hierarchy the lookups expect:
 //
-//   Car                        root; PlayerVehicle on the player's car
+//   Car                        root; CarIdentity (computer cars are named from the settings
+//   │                          as the AI spawner names them); PlayerVehicle on the player's car
 //   ├── CarObject              Rigidbody, SphereCollider (the physics sphere), VehiclePhysics,
 //   │   │                      VehicleLevelManager (tag "Vehicle")
 //   │   ├── Models             VehicleModelController; its only child is the current model
@@ -30,6 +31,7 @@
 #include "game/flow/constants.h"
 #include "game/tuning/game_settings.h"
 #include "game/ui/vehicle_ui_manager.h"
+#include "game/vehicle/car_identity.h"
 #include "game/vehicle/gear_level_manager.h"
 #include "game/vehicle/player_stats.h"
 #include "game/vehicle/player_vehicle.h"
@@ -128,6 +130,7 @@ inline std::shared_ptr<GameSettings> MakeSettings(const std::vector<int>& requir
 struct CarParts {
     arena::GameObject* root = nullptr;
     arena::GameObject* carObject = nullptr;
+    CarIdentity* identity = nullptr;
     VehicleLevelManager* levelManager = nullptr;
     VehicleModelController* models = nullptr;
     arena::vehicle::VehiclePhysics* physics = nullptr;
@@ -171,6 +174,10 @@ inline CarParts BuildCar(arena::GameObject& root, const CarDef& def) {
     CarParts car;
     car.root = &root;
     root.GetTransform().SetPosition(def.position);
+    car.identity = &root.AddComponent<CarIdentity>(CarIdentity::Def{.isPlayer = def.player});
+    if (!def.player && def.settings) {
+        car.identity->Apply(CarIdentity::DrawFrom(engine.GetRandom(), *def.settings));
+    }
     if (def.player) {
         car.player = &root.AddComponent<PlayerVehicle>(
             PlayerVehicle::Def{.followCamera = def.followCamera, .gameSettings = def.settings});
@@ -201,7 +208,6 @@ inline CarParts BuildCar(arena::GameObject& root, const CarDef& def) {
     car.nameplate->levelText = car.levelText;
     car.nameplate->nameText = car.nameText;
     car.nameplate->expFillerImage = car.xpBar;
-    car.nameplate->gameSettings = def.settings;
 
     arena::GameObject& trailsHolder = engine.CreateObject("Trails", &carT);
     arena::GameObject& positioner =
