@@ -1,6 +1,5 @@
 #include "game/vehicle/player_vehicle.h"
 
-#include "game/dash/dash.h"
 #include "game/flow/constants.h"
 #include "game/flow/player.h"
 #include "game/vehicle/car_identity.h"
@@ -28,10 +27,6 @@ PlayerVehicle::PlayerVehicle() : PlayerVehicle(Def{}) {}
 
 PlayerVehicle::PlayerVehicle(const Def& def)
     : gameSettings(def.gameSettings), followCamera_(def.followCamera) {}
-
-VehicleControls::Dash* PlayerVehicle::GetDash() const {
-    return dash_.Get();
-}
 
 VehicleLevelManager* PlayerVehicle::GetVehicleLevelManager() const {
     return vehicleLevelManager_.Get();
@@ -61,7 +56,7 @@ void PlayerVehicle::OnCreate() {
     if (manager != nullptr) {
         gearLevelManager_ = manager->GetComponent<GearLevelManager>();
     }
-    dash_ = GetComponentInChildren<VehicleControls::Dash>(true);
+    dash_ = GetComponentInChildren<IDashState>(true);
     if (auto* camera = followCamera_.Get()) {
         cameraOffset_ = camera->GetComponent<arena::render::CameraOffset>();
     }

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "game/tuning/game_settings.h"
+#include "game/vehicle/car_parts.h"
 #include "platform/core/object.h"
 #include "platform/rx/reactive_property.h"
 
@@ -51,8 +52,12 @@ public:
     // The same value as a stream; 0 until the first value arrives.
     arena::rx::ReactiveProperty<int> observePlayerLevel{0};
 
-    // The player car's dash, found at creation.
-    VehicleControls::Dash* GetDash() const;
+    // The player car's dash, found at creation. This area knows the dash only by its IDashState
+    // face; the callers, above the dash, name its type (the default) and include its header.
+    template <class DashType = VehicleControls::Dash>
+    DashType* GetDash() const {
+        return dynamic_cast<DashType*>(dash_.Get());
+    }
     // The player car's level manager, found at creation.
     VehicleLevelManager* GetVehicleLevelManager() const;
     // Pulls the follow camera back by `increaseCameraHeightOnYAxisOnLevelUp` along its view, in
@@ -69,7 +74,7 @@ private:
     arena::Ref<PlayerStats> playerStats_;
     arena::Ref<GearLevelManager> gearLevelManager_;
     arena::Ref<VehicleLevelManager> vehicleLevelManager_;
-    arena::Ref<VehicleControls::Dash> dash_;
+    arena::Ref<IDashState> dash_;
 };
 
 }  // namespace GameAssets::Scripts::Car

@@ -3,9 +3,7 @@
 #include <cstdint>
 #include <limits>
 
-#include "game/dash/dash.h"
 #include "game/flow/constants.h"
-#include "game/ui/vehicle_ui_manager.h"
 #include "game/vehicle/gear_level_manager.h"
 #include "game/vehicle/player_vehicle.h"
 #include "game/vehicle/vehicle_model_controller.h"
@@ -127,20 +125,20 @@ void VehicleLevelManager::ResetLevel() {
 void VehicleLevelManager::OnCreate() {
     arena::Engine& engine = GetEngine();
     gearLevelManager_ = GameManagerComponent<GearLevelManager>(engine);
-    vehicleUIManager_ = GetComponentInChildren<VehicleUIManager>(true);
+    vehicleUIManager_ = GetComponentInChildren<INameplate>(true);
     if (auto* nameplate = vehicleUIManager_.Get()) {
         // Labels not assigned with the car are the nameplate's own.
         if (!levelText_) {
-            levelText_ = nameplate->levelText;
+            levelText_ = nameplate->LevelTextLabel();
         }
         if (!nameText_) {
-            nameText_ = nameplate->nameText;
+            nameText_ = nameplate->NameTextLabel();
         }
     }
     if (arena::Transform* parent = GetTransform().Parent()) {
-        dash_ = parent->GetGameObject().GetComponentInChildren<VehicleControls::Dash>(true);
+        dash_ = parent->GetGameObject().GetComponentInChildren<IDashState>(true);
     } else {
-        dash_ = GetComponentInChildren<VehicleControls::Dash>(true);
+        dash_ = GetComponentInChildren<IDashState>(true);
     }
     PlayerVehicle* own = GetComponentInParent<PlayerVehicle>();
     isPlayer_ = own != nullptr;
@@ -255,9 +253,9 @@ void VehicleLevelManager::LevelUpStep() {
     subtracting_ = false;
     for (int i = 0; i < steps; ++i) {
         expRequiredToNextLevel_ = RequirementAt(Level());
-        VehicleControls::Dash* dash = dash_.Get();
-        if (dash != nullptr && dash->hasDashed.Value()) {
-            (dash->hasDashed | rx::First([](bool dashing) { return !dashing; }) |
+        IDashState* dash = dash_.Get();
+        if (dash != nullptr && dash->DashRunning().Value()) {
+            (dash->DashRunning() | rx::First([](bool dashing) { return !dashing; }) |
              rx::Subscribe([this] {
                  RaiseLevel();
              })).AddTo(*this);
@@ -298,7 +296,7 @@ void VehicleLevelManager::ScaleUp() {
     if (auto* nameplate = vehicleUIManager_.Get()) {
         if (s != 0.0f) {  // a car shrunk to nothing keeps its nameplate's scale
             const float m = gameSettings->VehicleUIScaleMultiplier() / s;
-            nameplate->GetTransform().SetLocalScale(arena::Vec3{m, m, m});
+            nameplate->PlateTransform().SetLocalScale(arena::Vec3{m, m, m});
         }
     }
     RaiseNameplate(gameSettings->VehicleUIPositionIncrease());
@@ -313,7 +311,7 @@ void VehicleLevelManager::ScaleUpMaxLevelAI() {
     if (auto* nameplate = vehicleUIManager_.Get()) {
         if (s != 0.0f) {
             const float m = gameSettings->VehicleUIScaleMultiplier() / s;
-            nameplate->GetTransform().SetLocalScale(arena::Vec3{m, m, m});
+            nameplate->PlateTransform().SetLocalScale(arena::Vec3{m, m, m});
         }
     }
     RaiseNameplate(gameSettings->VehicleUIPositionIncrease() *
@@ -322,10 +320,10 @@ void VehicleLevelManager::ScaleUpMaxLevelAI() {
 
 void VehicleLevelManager::RaiseNameplate(float height) {
     auto* nameplate = vehicleUIManager_.Get();
-    if (nameplate == nullptr || nameplate->GetTransform().ChildCount() == 0) {
+    if (nameplate == nullptr || nameplate->PlateTransform().ChildCount() == 0) {
         return;
     }
-    arena::Transform& rect = nameplate->GetTransform().Child(0);
+    arena::Transform& rect = nameplate->PlateTransform().Child(0);
     rect.SetPosition(rect.Position() + arena::Vec3{0, height, 0});
 }
 

@@ -1,4 +1,4 @@
-#include "game/flow/app_scope.h"
+#include "game/flow/scopes/app_scope.h"
 
 #include "game/flow/game_scene_manager.h"
 #include "game/flow/game_state.h"

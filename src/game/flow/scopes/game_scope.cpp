@@ -1,8 +1,8 @@
-#include "game/flow/game_scope.h"
+#include "game/flow/scopes/game_scope.h"
 
 #include "game/ai/ai_spawner.h"
 #include "game/death/death.h"
-#include "game/flow/app_scope.h"
+#include "game/flow/scopes/app_scope.h"
 #include "game/flow/spawn_function.h"
 #include "game/gears/gear_instantiator.h"
 #include "game/vehicle/player_vehicle.h"

@@ -10,11 +10,11 @@
 
 #include "game/ai/ai_spawner.h"
 #include "game/death/death.h"
-#include "game/flow/app_scope.h"
 #include "game/flow/game_scene_manager.h"
-#include "game/flow/game_scope.h"
 #include "game/flow/game_state.h"
 #include "game/flow/player.h"
+#include "game/flow/scopes/app_scope.h"
+#include "game/flow/scopes/game_scope.h"
 #include "game/flow/spawn_function.h"
 #include "game/gears/gear_instantiator.h"
 #include "game/ui/dash_button.h"
