@@ -97,7 +97,7 @@ public:
             }
             ++placed;
             GameObject& car =
-                engine_.Instantiate(*content::ComputerCarTemplate(), at,
+                engine_.Instantiate(*content::ComputerCarTemplateFor(*settings), at,
                                     Quat::AngleAxis(random.Range(0.0f, 360.0f), Vec3::Up()));
             // Held in place: its driving and dashing still think, its engine does not run.
             car.GetComponentInChildren<vehicle::VehiclePhysics>()->StopEngine();

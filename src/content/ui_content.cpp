@@ -589,7 +589,7 @@ GameObject& BuildNameplate(GameObject& carObject) {
     return root;
 }
 
-void BuildMenuPanels(Scene& scene, const std::shared_ptr<const GameSettings>& /*settings*/) {
+void BuildMenuPanels(Scene& scene) {
     Engine& engine = scene.GetEngine();
     engine.RequireSystem<UiOverlay>();
     RegisterFlagSprites(engine);

@@ -24,10 +24,7 @@ GameObject& BuildNameplate(GameObject& carObject);
 
 // The menu scene's screen canvas with its three panels, the navigator and the five views. The
 // scene's "GameManager" object (with its PlayerStats) must exist already.
-void BuildMenuPanels(
-    Scene& scene,
-    const std::shared_ptr<const GameAssets::Scripts::GameSettingsNamespace::GameSettings>&
-        settings);
+void BuildMenuPanels(Scene& scene);
 
 // The part of the screen kept clear of notches and home bars, in screen pixels from each edge.
 // The browser app sets it from the page's safe-area insets; zero elsewhere.

@@ -35,18 +35,19 @@ class UiContentTest : public ::testing::Test {
 protected:
     UiContentTest() {
         engine.RegisterScene("Game", [this](Scene& scene) {
-            scene.CreateObject("AppScope").AddComponent<gs::DI::AppScope>().gameSettings = settings;
+            scene.CreateObject("AppScope").AddComponent<gs::DI::AppScope>();
             GameObject& manager = scene.CreateObject("GameManager");
             manager.SetTag("GameManager");
             manager.AddComponent<gs::PlayerStats>();
-            BuildMenuPanels(scene, settings);
+            BuildMenuPanels(scene);
         });
         engine.RegisterScene("Scene01", [this](Scene& scene) {
             GameObject& root = scene.CreateObject("PlayerCar");
             root.AddComponent<gs::Car::CarIdentity>(gs::Car::CarIdentity::Def{.isPlayer = true});
             // Named after the profile, as the arena's scope names the player's car.
-            root.AddComponent<gs::Car::PlayerVehicle>().Inject(
-                di::FindScope<gs::DI::AppScope>(engine)->GetContainer());
+            root.AddComponent<gs::Car::PlayerVehicle>(
+                    gs::Car::PlayerVehicle::Def{.gameSettings = *settings})
+                .Inject(di::FindScope<gs::DI::AppScope>(engine)->GetContainer());
             GameObject& car = scene.CreateObject("CarObject", &root.GetTransform());
             plate = BuildNameplate(car).GetComponent<gs::VehicleUIManager>();
         });

@@ -12,7 +12,7 @@ using arena::rx::Unit;
 void AIDash::OnCreate() {
     using namespace arena::rx;
     dash_ = GetComponent<Dash>();
-    if (!dash_ || !gameSettings) {
+    if (!dash_) {
         return;
     }
     StartRandomDash();
@@ -24,10 +24,10 @@ void AIDash::OnCreate() {
 
 void AIDash::StartRandomDash() {
     using namespace arena::rx;
-    delay_ = GetEngine().GetRandom().Range(0.0f, gameSettings->AIRandomDashInterval());
+    delay_ = GetEngine().GetRandom().Range(0.0f, gameSettings.AIRandomDashInterval());
     (dash_->ObservePower() | Filter([this](float power) {
          return power >= 1.0f &&
-                dashedAiCount_ < gameSettings->MAXAiCountThatCanDashSimultaneously();
+                dashedAiCount_ < gameSettings.MAXAiCountThatCanDashSimultaneously();
      }) |
      Delay(delay_) | Subscribe([this](float) {
          if (Dash* dash = dash_.Get()) {

@@ -25,18 +25,16 @@ AISpawner::AISpawner(const Def& def)
     : gameSettings(def.gameSettings),
       playerVehicleInScene_(def.playerVehicleInScene),
       parentOfAIVehicles_(def.parentOfAIVehicles),
-      maxPositionAttempts_(std::max(1, def.maxPositionAttempts)) {}
+      maxPositionAttempts_(std::max(1, def.maxPositionAttempts)),
+      arenaTemplate_(def.aiTemplateToSpawn) {}
 
 void AISpawner::Inject(const arena::di::Container& container) {
     gameState_ = &container.Resolve<GameManagement::GameState>();
 }
 
 void AISpawner::OnStart() {
-    if (!gameSettings) {
-        return;
-    }
-    aiTemplate_ = gameSettings->AITemplateToSpawn();
-    const auto b = static_cast<float>(gameSettings->AISpawnBoundary());
+    aiTemplate_ = arenaTemplate_ ? arenaTemplate_ : gameSettings.AITemplateToSpawn();
+    const auto b = static_cast<float>(gameSettings.AISpawnBoundary());
     boundaries_ = {b, 0, b};
     StartSpawningAI();
     PlacePlayerVehicleOnRandomPosition();
@@ -44,9 +42,9 @@ void AISpawner::OnStart() {
 
 void AISpawner::StartSpawningAI() {
     using namespace arena::rx;
-    const int n = gameSettings->AiCountToSpawn();
+    const int n = gameSettings.AiCountToSpawn();
     (currentActiveAICount_.AsObservable() | TakeWhile([n](int count) { return count < n; }) |
-     DelayFrames(1) | Delay(gameSettings->AiSpawnRate()) | Subscribe([this](int) {
+     DelayFrames(1) | Delay(gameSettings.AiSpawnRate()) | Subscribe([this](int) {
          InstantiateAIVehicle(false);
          currentActiveAICount_ = currentActiveAICount_.Value() + 1;
      })).AddTo(GetGameObject());
@@ -58,7 +56,7 @@ float AISpawner::Clearance(arena::Vec3 at) {
     if (world == nullptr) {
         return nearest;
     }
-    world->OverlapSphere(at, gameSettings->AISpawnEmptyPositionSearchRadius(), overlaps_);
+    world->OverlapSphere(at, gameSettings.AISpawnEmptyPositionSearchRadius(), overlaps_);
     for (const arena::physics::Collider* c : overlaps_) {
         const arena::GameObject& o = c->GetGameObject();
         if (!o.CompareTag(Constants::VehicleTag) && !o.CompareTag(Constants::TrapTag)) {
@@ -117,18 +115,18 @@ void AISpawner::InstantiateAIVehicle(bool replacement) {
     const arena::Vec3 p = SpawnPositionGenerator();
     // The car's name and flag, drawn before the car is made (its own creation draws follow).
     const Car::CarIdentity::Draw identity =
-        Car::CarIdentity::DrawFrom(GetEngine().GetRandom(), *gameSettings);
+        Car::CarIdentity::DrawFrom(GetEngine().GetRandom(), gameSettings);
     arena::GameObject& vehicle =
         GetEngine().Instantiate(*aiTemplate_, p, arena::Quat{}, parentOfAIVehicles_.Get());
     if (auto* carIdentity = vehicle.GetComponent<Car::CarIdentity>()) {
         carIdentity->Apply(identity);
     }
-    const int r = GetEngine().GetRandom().Range(-gameSettings->MINAiLevelRelativeToPlayer(),
-                                                gameSettings->MAXAiLevelRelativeToPlayer() + 1);
+    const int r = GetEngine().GetRandom().Range(-gameSettings.MINAiLevelRelativeToPlayer(),
+                                                gameSettings.MAXAiLevelRelativeToPlayer() + 1);
     const int level = std::max(1, Car::PlayerVehicle::Level + r);
     if (auto* levelManager = vehicle.GetComponentInChildren<Car::VehicleLevelManager>(true)) {
         levelManager->SetLevel(level);
-        const int total = gameSettings->TotalModelCount();
+        const int total = gameSettings.TotalModelCount();
         if (level > total) {
             if (auto* models = vehicle.GetComponentInChildren<Car::VehicleModelController>(true)) {
                 models->ChangeVehicleModel(total);
@@ -136,7 +134,7 @@ void AISpawner::InstantiateAIVehicle(bool replacement) {
             levelManager->ScaleUpMaxLevelAI();
         }
     }
-    if (gameSettings->InfiniteAISpawn()) {
+    if (gameSettings.InfiniteAISpawn()) {
         RespawnOnDeath(vehicle);
     }
     spawned_.OnNext(Spawn{.vehicle = &vehicle,

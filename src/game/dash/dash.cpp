@@ -58,9 +58,9 @@ void Dash::ManagePower() {
     (EveryFrame() | Subscribe([this] {
          const float dt = GetEngine().Time().deltaTime;
          if (power_.Value() < 1.0f && !hasDashed.Value()) {
-             power_ = power_.Value() + dt / gameSettings->GetDashCooldown();
+             power_ = power_.Value() + dt / gameSettings.GetDashCooldown();
          } else if (hasDashed.Value()) {
-             power_ = power_.Value() - dt / gameSettings->GetDashTime();
+             power_ = power_.Value() - dt / gameSettings.GetDashTime();
          }
      })).AddTo(GetGameObject());
 }
@@ -78,7 +78,7 @@ void Dash::StartDash() {
     }
     hasDashed = true;
     StartCreatingTrap();
-    (Timer(gameSettings->GetDashTime()) | Subscribe([this] { StopDash(); })).AddTo(GetGameObject());
+    (Timer(gameSettings.GetDashTime()) | Subscribe([this] { StopDash(); })).AddTo(GetGameObject());
 }
 
 void Dash::StopDash() {
@@ -103,8 +103,8 @@ void Dash::StartCreatingTrap() {
     // Bound to the owner and to this dash, whose fields the ticks read. The end timer is
     // subscribed before the ticks, so a tick due in the same frame step as the end lays no trap.
     // A marker switched off with its car (the player's car at its death) lays no more traps.
-    (Timer(0, gameSettings->GetTrapInstantiateFrequency()) |
-     TakeUntil(Timer(gameSettings->GetDashTime())) | Filter([this] {
+    (Timer(0, gameSettings.GetTrapInstantiateFrequency()) |
+     TakeUntil(Timer(gameSettings.GetDashTime())) | Filter([this] {
          const DashVisual* visual = dashVisual_.Get();
          return visual != nullptr && visual->GetGameObject().ActiveInHierarchy();
      }) |
@@ -117,7 +117,7 @@ void Dash::InstantiateTrap(const arena::Ref<arena::GameObject>& owner) {
     using namespace arena::rx;
     DashVisual& visual = *dashVisual_;
     const arena::Transform& marker = visual.GetTransform();
-    arena::GameObject& trap = arena::pool::Spawn(GetEngine(), gameSettings->GetTrapTemplate(),
+    arena::GameObject& trap = arena::pool::Spawn(GetEngine(), gameSettings.GetTrapTemplate(),
                                                  marker.Position(), marker.Rotation());
     ++trapsLaid_;
     TrapOwner* trapOwner = trap.GetComponentInChildren<TrapOwner>(true);

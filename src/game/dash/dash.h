@@ -27,13 +27,10 @@ class Dash : public arena::Component, public Car::IDashState {
 public:
     // Values the editor assigns.
     struct Def {
-        std::shared_ptr<const GameSettingsNamespace::GameSettings> gameSettings;
+        const GameSettingsNamespace::GameSettings& gameSettings;
     };
 
-    Dash() = default;
-    explicit Dash(Def def) : gameSettings(std::move(def.gameSettings)) {}
-
-    std::shared_ptr<const GameSettingsNamespace::GameSettings> gameSettings;
+    explicit Dash(Def def) : gameSettings(def.gameSettings) {}
 
     // True while a dash runs.
     arena::rx::ReactiveProperty<bool> hasDashed{false};
@@ -62,6 +59,7 @@ protected:
     void OnCreate() override;
 
 private:
+    const GameSettingsNamespace::GameSettings& gameSettings;
     bool CanDash() const { return power_.Value() >= 1.0f; }
     void ManagePower();
     void StopDash();

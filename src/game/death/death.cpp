@@ -151,12 +151,10 @@ void Death::Explode() {
     exploded = true;
     const arena::Vec3 center = GetTransform().Position();
     const int level = levelManager_ ? levelManager_->Level() : 1;
-    if (gameSettings) {
-        const float radius = gameSettings->CalculateGearPourRadius(level);
-        const int amount = gameSettings->CalculateGearAmountToPour(level);
-        if (GearInstantiator* gears = GearInstantiator::Instance()) {
-            gears->PourGear(center, radius, amount, 0);
-        }
+    const float radius = gameSettings.CalculateGearPourRadius(level);
+    const int amount = gameSettings.CalculateGearAmountToPour(level);
+    if (GearInstantiator* gears = GearInstantiator::Instance()) {
+        gears->PourGear(center, radius, amount, 0);
     }
     if (explosionFx_) {
         arena::Template fx = *explosionFx_;
@@ -221,7 +219,7 @@ void PlayerDeath::ObserveTrapCollision() {
 
 void PlayerDeath::Die() {
     using namespace arena::rx;
-    const double delay = gameSettings ? gameSettings->DeathDelayTime() : 0.0;
+    const double delay = gameSettings.DeathDelayTime();
     (observeDeath_.AsObservable() | Delay(delay) | Subscribe([this](Unit) {
          // A match that already left Ingame (ended otherwise) has nothing to finish.
          if (gameState_ != nullptr &&

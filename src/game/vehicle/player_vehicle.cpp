@@ -23,8 +23,6 @@ constexpr double kCameraStepSeconds = 0.05;
 
 int PlayerVehicle::Level = 0;
 
-PlayerVehicle::PlayerVehicle() : PlayerVehicle(Def{}) {}
-
 PlayerVehicle::PlayerVehicle(const Def& def)
     : gameSettings(def.gameSettings), followCamera_(def.followCamera) {}
 
@@ -43,13 +41,9 @@ void PlayerVehicle::Inject(const arena::di::Container& container) {
 void PlayerVehicle::OnCreate() {
     // The player's car draws a name and a flag like every car, so the sequence of random numbers
     // does not depend on which car is the player's; the profile's (Inject) wins.
-    if (gameSettings) {
-        const CarIdentity::Draw draw =
-            CarIdentity::DrawFrom(GetEngine().GetRandom(), *gameSettings);
-        if (auto* identity = GetComponent<CarIdentity>();
-            identity != nullptr && !identity->HasName()) {
-            identity->Apply(draw);
-        }
+    const CarIdentity::Draw draw = CarIdentity::DrawFrom(GetEngine().GetRandom(), gameSettings);
+    if (auto* identity = GetComponent<CarIdentity>(); identity != nullptr && !identity->HasName()) {
+        identity->Apply(draw);
     }
     vehicleLevelManager_ = GetComponentInChildren<VehicleLevelManager>(true);
     arena::GameObject* manager = GetEngine().FindWithTag(GameManagement::Constants::GameManager);
@@ -83,15 +77,15 @@ void PlayerVehicle::OnStart() {
 }
 
 void PlayerVehicle::SetCameraPosition() {
-    if (!gameSettings || !cameraOffset_) {
+    if (!cameraOffset_) {
         return;
     }
-    const int ease = gameSettings->CameraHeightChangeEase();
+    const int ease = gameSettings.CameraHeightChangeEase();
     if (ease <= 0) {
         return;
     }
     const float step =
-        gameSettings->IncreaseCameraHeightOnYAxisOnLevelUp() / static_cast<float>(ease);
+        gameSettings.IncreaseCameraHeightOnYAxisOnLevelUp() / static_cast<float>(ease);
     const arena::Ref<arena::render::CameraOffset> offset = cameraOffset_;
     (rx::Timer(0, kCameraStepSeconds) | rx::Take(static_cast<std::size_t>(ease)) |
      rx::Subscribe([offset, step] {

@@ -36,16 +36,13 @@ public:
     // Values the editor assigns.
     struct Def {
         arena::render::FollowCamera* followCamera = nullptr;  // carries the CameraOffset
-        std::shared_ptr<const GameSettingsNamespace::GameSettings> gameSettings;
+        const GameSettingsNamespace::GameSettings& gameSettings;
     };
 
-    PlayerVehicle();
     explicit PlayerVehicle(const Def& def);
 
     // Names the car after the player's profile (the car's CarIdentity).
     void Inject(const arena::di::Container& container);
-
-    std::shared_ptr<const GameSettingsNamespace::GameSettings> gameSettings;
 
     // The player's level as last published (kept from one match to the next).
     static int Level;
@@ -69,6 +66,7 @@ protected:
     void OnStart() override;
 
 private:
+    const GameSettingsNamespace::GameSettings& gameSettings;
     arena::Ref<arena::render::FollowCamera> followCamera_;
     arena::Ref<arena::render::CameraOffset> cameraOffset_;
     arena::Ref<PlayerStats> playerStats_;

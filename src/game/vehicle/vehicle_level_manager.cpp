@@ -46,8 +46,6 @@ T* GameManagerComponent(const arena::Engine& engine) {
 }
 }  // namespace
 
-VehicleLevelManager::VehicleLevelManager() : VehicleLevelManager(Def{}) {}
-
 VehicleLevelManager::VehicleLevelManager(const Def& def)
     : gameSettings(def.gameSettings),
       pickupFx_(def.pickupFx),
@@ -270,7 +268,7 @@ void VehicleLevelManager::RaiseLevel() {
 }
 
 void VehicleLevelManager::LevelChangeStep(int level) {
-    const int total = gameSettings ? gameSettings->TotalModelCount() : 0;
+    const int total = gameSettings.TotalModelCount();
     if (level <= total) {
         if (auto* controller = vehicleModelController_.Get()) {
             controller->ChangeVehicleModel(level);
@@ -288,34 +286,34 @@ void VehicleLevelManager::LevelChangeStep(int level) {
 }
 
 void VehicleLevelManager::ScaleUp() {
-    if (!gameSettings || gameSettings->levels.empty()) {
+    if (gameSettings.levels.empty()) {
         return;
     }
-    const float s = gameSettings->GetLevel(Level()).VehicleScale();
+    const float s = gameSettings.GetLevel(Level()).VehicleScale();
     GetTransform().SetLocalScale(arena::Vec3{s, s, s});
     if (auto* nameplate = vehicleUIManager_.Get()) {
         if (s != 0.0f) {  // a car shrunk to nothing keeps its nameplate's scale
-            const float m = gameSettings->VehicleUIScaleMultiplier() / s;
+            const float m = gameSettings.VehicleUIScaleMultiplier() / s;
             nameplate->PlateTransform().SetLocalScale(arena::Vec3{m, m, m});
         }
     }
-    RaiseNameplate(gameSettings->VehicleUIPositionIncrease());
+    RaiseNameplate(gameSettings.VehicleUIPositionIncrease());
 }
 
 void VehicleLevelManager::ScaleUpMaxLevelAI() {
-    if (!gameSettings || gameSettings->levels.empty()) {
+    if (gameSettings.levels.empty()) {
         return;
     }
-    const float s = gameSettings->GetLevel(Level()).VehicleScale();
+    const float s = gameSettings.GetLevel(Level()).VehicleScale();
     GetTransform().SetLocalScale(arena::Vec3{s, s, s});
     if (auto* nameplate = vehicleUIManager_.Get()) {
         if (s != 0.0f) {
-            const float m = gameSettings->VehicleUIScaleMultiplier() / s;
+            const float m = gameSettings.VehicleUIScaleMultiplier() / s;
             nameplate->PlateTransform().SetLocalScale(arena::Vec3{m, m, m});
         }
     }
-    RaiseNameplate(gameSettings->VehicleUIPositionIncrease() *
-                   static_cast<float>(gameSettings->TotalModelCount()));
+    RaiseNameplate(gameSettings.VehicleUIPositionIncrease() *
+                   static_cast<float>(gameSettings.TotalModelCount()));
 }
 
 void VehicleLevelManager::RaiseNameplate(float height) {
@@ -341,10 +339,7 @@ void VehicleLevelManager::ChangeAIColors() {
 }
 
 void VehicleLevelManager::Recolour() {
-    if (!gameSettings) {
-        return;
-    }
-    const GameSettingsNamespace::GameSettings& s = *gameSettings;
+    const GameSettingsNamespace::GameSettings& s = gameSettings;
     const int own = Level();
     const int player = PlayerVehicle::Level;
     GameSettingsNamespace::Color minimap = s.MinimapSameLevelPlayerColor();
@@ -372,10 +367,10 @@ void VehicleLevelManager::Recolour() {
 }
 
 int VehicleLevelManager::RequirementAt(int level) const {
-    if (!gameSettings || gameSettings->levels.empty()) {
+    if (gameSettings.levels.empty()) {
         return 0;
     }
-    const int requirement = gameSettings->GetLevel(level).ExpRequirement();
+    const int requirement = gameSettings.GetLevel(level).ExpRequirement();
     return requirement > 0 ? requirement : 0;
 }
 

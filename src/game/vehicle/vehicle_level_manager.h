@@ -36,7 +36,7 @@ class VehicleLevelManager : public arena::Component, public ITargetable {
 public:
     // Values the editor assigns.
     struct Def {
-        std::shared_ptr<const GameSettingsNamespace::GameSettings> gameSettings;
+        const GameSettingsNamespace::GameSettings& gameSettings;
         arena::TemplateRef pickupFx;        // placed where a gear was picked up; removes itself
         arena::TemplateRef xpTextTemplate;  // floating number at the player's pickups
         // The nameplate's labels, recoloured on computer cars; unset: those of the car's
@@ -45,11 +45,8 @@ public:
         arena::ui::Label* nameText = nullptr;
     };
 
-    VehicleLevelManager();
     explicit VehicleLevelManager(const Def& def);
     ~VehicleLevelManager() override;
-
-    std::shared_ptr<const GameSettingsNamespace::GameSettings> gameSettings;
 
     // Registry of live level managers: from creation until the scene object is destroyed.
     static const arena::rx::ReactiveCollection<arena::Ref<VehicleLevelManager>>&
@@ -92,6 +89,7 @@ protected:
     void OnStart() override;
 
 private:
+    const GameSettingsNamespace::GameSettings& gameSettings;
     void IncreaseExperience(int amount);
     void ScaleUp();
     void ChangeAIColors();

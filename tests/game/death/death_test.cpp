@@ -41,8 +41,9 @@ protected:
         settings->trapInstantiateFrequency = 0.05f;
         settings->trapTemplate = TrapTemplate();
         gearPool->GetGameObject().SetTag(GearInstantiator::GearPoolTag);
-        gears = &engine.CreateObject("GearSpawner")
-                     .AddComponent<GearInstantiator>(GearInstantiator::Def{gearTemplate, settings});
+        gears =
+            &engine.CreateObject("GearSpawner")
+                 .AddComponent<GearInstantiator>(GearInstantiator::Def{gearTemplate, *settings});
         ExplosionMark::made = 0;
         explosion = std::make_shared<arena::Template>(arena::Template{
             .name = "Explosion",
@@ -64,7 +65,7 @@ protected:
         CarDef def{.position = at};
         CarParts car = player ? MakePlayer(def) : MakeCar(def);
         car.levelManager->SetLevel(level);
-        const Death::Def deathDef{.gameSettings = settings, .explosionFx = explosion};
+        const Death::Def deathDef{.gameSettings = *settings, .explosionFx = explosion};
         if (player) {
             car.carObject->AddComponent<PlayerDeath>(deathDef);
         } else {
@@ -176,7 +177,7 @@ TEST_F(DeathTest, ThePlayerKilledByACarThatNeverHeardTheContactStillNamesIt) {
     }
     CarParts other = MakeCar(CarDef{.settings = small, .position = {0, 0, 30}});
     other.levelManager->SetLevel(3);
-    other.carObject->AddComponent<Death>(Death::Def{.gameSettings = settings});
+    other.carObject->AddComponent<Death>(Death::Def{.gameSettings = *settings});
     Frame(4);
     other.identity->SetName("Quiet");
     other.root->GetTransform().SetPosition({1.6f, 0, 0});
@@ -200,7 +201,7 @@ TEST_F(DeathTest, ACarBeforeItsFirstModelSettledIgnoresContacts) {
     CarDef def{.position = {0, 0, 0}};
     CarParts fresh = MakeCar(def);
     fresh.levelManager->SetLevel(1);
-    auto& death = fresh.carObject->AddComponent<Death>(Death::Def{settings, explosion});
+    auto& death = fresh.carObject->AddComponent<Death>(Death::Def{*settings, explosion});
     Frame();  // started; its model arrives a frame later, its watches one more frame after that
     EXPECT_FALSE(death.HasExploded());
     (void)a;

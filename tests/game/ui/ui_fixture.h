@@ -181,10 +181,10 @@ private:
 
     void BuildMenu(arena::Scene& scene) {
         menu = {};
-        scene.CreateObject("AppScope").AddComponent<DI::AppScope>().gameSettings = settings;
+        scene.CreateObject("AppScope").AddComponent<DI::AppScope>();
         arena::GameObject& manager = scene.CreateObject("GameManager");
         manager.SetTag("GameManager");
-        manager.AddComponent<GearLevelManager>(GearLevelManager::Def{.gameSettings = settings});
+        manager.AddComponent<GearLevelManager>(GearLevelManager::Def{.gameSettings = *settings});
         menu.stats = &manager.AddComponent<PlayerStats>();
 
         arena::GameObject& canvas = scene.CreateObject("Canvas");
@@ -292,7 +292,7 @@ private:
         AddFlag(player);
         player.player->Inject(App()->GetContainer());
         playerDeath = &player.carObject->AddComponent<Death::PlayerDeath>(
-            Death::PlayerDeath::Def{.gameSettings = settings});
+            Death::PlayerDeath::Def{.gameSettings = *settings});
         playerDeath->Inject(App()->GetContainer());
         player.levelManager->SetLevel(playerLevel);
         for (size_t i = 0; i < aiLevels.size(); ++i) {
@@ -300,7 +300,7 @@ private:
                 scene.CreateObject("Car"),
                 {.settings = settings, .position = {20.0f * static_cast<float>(i + 1), 0, 40}});
             AddFlag(car);
-            car.carObject->AddComponent<Death::Death>(Death::Death::Def{.gameSettings = settings});
+            car.carObject->AddComponent<Death::Death>(Death::Death::Def{.gameSettings = *settings});
             car.levelManager->SetLevel(aiLevels[i]);
             ai.push_back(car);
         }

@@ -180,7 +180,7 @@ inline CarParts BuildCar(arena::GameObject& root, const CarDef& def) {
     }
     if (def.player) {
         car.player = &root.AddComponent<PlayerVehicle>(
-            PlayerVehicle::Def{.followCamera = def.followCamera, .gameSettings = def.settings});
+            PlayerVehicle::Def{.followCamera = def.followCamera, .gameSettings = *def.settings});
     }
     arena::GameObject& carObject = engine.CreateObject("CarObject", &root.GetTransform());
     carObject.SetTag(std::string(GameManagement::Constants::VehicleTag));
@@ -193,8 +193,10 @@ inline CarParts BuildCar(arena::GameObject& root, const CarDef& def) {
 
     arena::Transform& carT = carObject.GetTransform();
     arena::GameObject& models = engine.CreateObject("Models", &carT);
-    car.models = &models.AddComponent<VehicleModelController>(VehicleModelController::Def{
-        .gameSettings = def.settings, .sphereCollider = car.sphere, .vehiclePhysics = car.physics});
+    car.models = &models.AddComponent<VehicleModelController>(
+        VehicleModelController::Def{.gameSettings = *def.settings,
+                                    .sphereCollider = car.sphere,
+                                    .vehiclePhysics = car.physics});
 
     arena::GameObject& plate = engine.CreateObject("Nameplate", &carT);
     plate.GetTransform().SetLocalPosition({0, 2, 0});
@@ -233,12 +235,12 @@ inline CarParts BuildCar(arena::GameObject& root, const CarDef& def) {
     }
 
     car.levelManager = &carObject.AddComponent<VehicleLevelManager>(
-        VehicleLevelManager::Def{.gameSettings = def.settings,
+        VehicleLevelManager::Def{.gameSettings = *def.settings,
                                  .pickupFx = def.pickupFx,
                                  .xpTextTemplate = def.xpTextTemplate});
     // The level manager recolours the nameplate's own labels (no labels given in its Def).
     car.dash = &engine.CreateObject("Dash", &root.GetTransform())
-                    .AddComponent<VehicleControls::Dash>(VehicleControls::Dash::Def{def.settings});
+                    .AddComponent<VehicleControls::Dash>(VehicleControls::Dash::Def{*def.settings});
     engine.EndCreationBatch();
     return car;
 }
@@ -268,7 +270,7 @@ protected:
         arena::GameObject& manager = engine.CreateObject("GameManager");
         manager.SetTag(std::string(GameManagement::Constants::GameManager));
         gearLevelManager = &manager.AddComponent<GearLevelManager>(
-            GearLevelManager::Def{.gameSettings = settings});
+            GearLevelManager::Def{.gameSettings = *settings});
         playerStats = &manager.AddComponent<PlayerStats>();
         gearPool = &engine.CreateObject("GearPool").AddComponent<arena::pool::ObjectPool>();
     }

@@ -64,7 +64,7 @@ class GameFlowTest : public ::testing::Test {
 protected:
     void SetUp() override {
         engine.RegisterScene("Game", [this](arena::Scene& scene) {
-            scene.CreateObject("AppScope").AddComponent<AppScope>().gameSettings = settings;
+            scene.CreateObject("AppScope").AddComponent<AppScope>();
             // The views the application scope injects, unwired.
             arena::GameObject& views = scene.CreateObject("Views");
             views.AddComponent<UI::MainMenuView>();
@@ -76,9 +76,14 @@ protected:
         engine.RegisterScene("Scene01", [this](arena::Scene& scene) {
             scene.CreateObject("GameScope").AddComponent<GameScope>();
             // The components the arena scope injects, unwired.
-            scene.CreateObject("PlayerDeath").AddComponent<Death::PlayerDeath>();
-            scene.CreateObject("PlayerCar").AddComponent<Car::PlayerVehicle>();
-            scene.CreateObject("AISpawner").AddComponent<AI::AISpawner>();
+            scene.CreateObject("PlayerDeath")
+                .AddComponent<Death::PlayerDeath>(
+                    Death::PlayerDeath::Def{.gameSettings = *settings});
+            scene.CreateObject("PlayerCar")
+                .AddComponent<Car::PlayerVehicle>(
+                    Car::PlayerVehicle::Def{.gameSettings = *settings});
+            scene.CreateObject("AISpawner")
+                .AddComponent<AI::AISpawner>(AI::AISpawner::Def{.gameSettings = *settings});
             arena::GameObject& pool = scene.CreateObject("GearPool");
             pool.SetTag(GearInstantiator::GearPoolTag);
             pool.AddComponent<arena::pool::ObjectPool>();
@@ -86,7 +91,7 @@ protected:
                 .AddComponent<GearInstantiator>(
                     GearInstantiator::Def{std::make_shared<arena::Template>(arena::Template{
                                               .name = "Gear", .build = [](arena::GameObject&) {}}),
-                                          settings});
+                                          *settings});
         });
         engine.LoadScene("Game");
         Frame();
