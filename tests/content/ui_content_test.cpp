@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "content/flags.h"
+#include "content/game_templates.h"
 #include "content/ui_content.h"
 #include "game/flow/game_state.h"
 #include "game/flow/player.h"
@@ -42,14 +43,13 @@ protected:
             BuildMenuPanels(scene);
         });
         engine.RegisterScene("Scene01", [this](Scene& scene) {
+            // The player's car as the arena builds it, named after the profile as the arena's
+            // scope names it.
             GameObject& root = scene.CreateObject("PlayerCar");
-            root.AddComponent<gs::Car::CarIdentity>(gs::Car::CarIdentity::Def{.isPlayer = true});
-            // Named after the profile, as the arena's scope names the player's car.
-            root.AddComponent<gs::Car::PlayerVehicle>(
-                    gs::Car::PlayerVehicle::Def{.gameSettings = *settings})
-                .Inject(di::FindScope<gs::DI::AppScope>(engine)->GetContainer());
-            GameObject& car = scene.CreateObject("CarObject", &root.GetTransform());
-            plate = BuildNameplate(car).GetComponent<gs::VehicleUIManager>();
+            const CarObjects car = BuildCar(root, true, *settings);
+            root.GetComponent<gs::Car::PlayerVehicle>()->Inject(
+                di::FindScope<gs::DI::AppScope>(engine)->GetContainer());
+            plate = car.car->GetComponentInChildren<gs::VehicleUIManager>(true);
         });
     }
 

@@ -2,6 +2,7 @@
 
 #include "game/dash/dash.h"
 #include "platform/core/engine.h"
+#include "platform/core/wiring.h"
 #include "platform/rx/operators.h"
 #include "platform/rx/time.h"
 
@@ -11,7 +12,7 @@ using arena::rx::Unit;
 
 void AIDash::OnCreate() {
     using namespace arena::rx;
-    dash_ = GetComponent<Dash>();
+    dash_ = arena::Wired(GetComponent<Dash>(), *this, "AIDash", "the Dash on its object");
     if (!dash_) {
         return;
     }

@@ -10,6 +10,7 @@
 #include "game/vehicle/vehicle_level_manager.h"
 #include "game/vehicle/vehicle_model_controller.h"
 #include "platform/core/engine.h"
+#include "platform/core/wiring.h"
 #include "platform/di/container.h"
 #include "platform/physics/collider.h"
 #include "platform/physics/physics_world.h"
@@ -118,7 +119,9 @@ void AISpawner::InstantiateAIVehicle(bool replacement) {
         Car::CarIdentity::DrawFrom(GetEngine().GetRandom(), gameSettings);
     arena::GameObject& vehicle =
         GetEngine().Instantiate(*aiTemplate_, p, arena::Quat{}, parentOfAIVehicles_.Get());
-    if (auto* carIdentity = vehicle.GetComponent<Car::CarIdentity>()) {
+    if (auto* carIdentity =
+            arena::Wired(vehicle.GetComponent<Car::CarIdentity>(), *this, "AISpawner",
+                         "the CarIdentity on the spawned car's root")) {
         carIdentity->Apply(identity);
     }
     const int r = GetEngine().GetRandom().Range(-gameSettings.MINAiLevelRelativeToPlayer(),

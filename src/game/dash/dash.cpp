@@ -5,6 +5,7 @@
 #include "game/vehicle/vehicle_level_manager.h"
 #include "game/vehicle/vehicle_model_controller.h"
 #include "platform/core/engine.h"
+#include "platform/core/wiring.h"
 #include "platform/pool/object_pool.h"
 #include "platform/rx/operators.h"
 #include "platform/rx/time.h"
@@ -40,8 +41,12 @@ arena::rx::Observable<Unit> Dash::ObserveFinish() const {
 void Dash::OnCreate() {
     using namespace arena::rx;
     if (arena::GameObject* parent = ParentObject(*this)) {
-        vehicleModelController_ = parent->GetComponentInChildren<Car::VehicleModelController>(true);
-        vehiclePhysics_ = parent->GetComponentInChildren<arena::vehicle::VehiclePhysics>(true);
+        vehicleModelController_ =
+            arena::Wired(parent->GetComponentInChildren<Car::VehicleModelController>(true), *this,
+                         "Dash", "the car's VehicleModelController");
+        vehiclePhysics_ =
+            arena::Wired(parent->GetComponentInChildren<arena::vehicle::VehiclePhysics>(true),
+                         *this, "Dash", "the car's VehiclePhysics");
     }
     if (Car::VehicleModelController* controller = vehicleModelController_.Get()) {
         (controller->ObserveModelInstantiation() | Subscribe([this] {

@@ -12,6 +12,7 @@
 #include "game/vehicle/vehicle_level_manager.h"
 #include "game/vehicle/vehicle_model_controller.h"
 #include "platform/core/engine.h"
+#include "platform/core/wiring.h"
 #include "platform/di/container.h"
 #include "platform/physics/collider.h"
 #include "platform/rx/operators.h"
@@ -42,8 +43,11 @@ void Death::OnCreate() {
     if (arena::GameObject* manager = GetEngine().FindWithTag(Constants::GameManager)) {
         playerStats = manager->GetComponent<PlayerStats>();
     }
-    levelManager_ = GetComponent<Car::VehicleLevelManager>();
-    if (auto* models = GetGameObject().GetComponentInChildren<Car::VehicleModelController>(true)) {
+    levelManager_ = arena::Wired(GetComponent<Car::VehicleLevelManager>(), *this, "Death",
+                                 "the VehicleLevelManager on its object");
+    if (auto* models =
+            arena::Wired(GetGameObject().GetComponentInChildren<Car::VehicleModelController>(true),
+                         *this, "Death", "the car's VehicleModelController")) {
         (models->ObserveModelInstantiation() | Subscribe([this](Unit) {
              ObserveCollision();
          })).AddTo(GetGameObject());

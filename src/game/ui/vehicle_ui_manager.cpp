@@ -3,6 +3,7 @@
 #include "game/ui/sprite_library.h"
 #include "game/vehicle/car_identity.h"
 #include "game/vehicle/vehicle_level_manager.h"
+#include "platform/core/wiring.h"
 #include "platform/rx/rx.h"
 
 namespace GameAssets::Scripts {
@@ -37,7 +38,8 @@ void VehicleUIManager::OnCreate() {
              }
          })).AddTo(GetGameObject());
     }
-    if (auto* identity = GetGameObject().GetComponentInParent<Car::CarIdentity>()) {
+    if (auto* identity = arena::Wired(GetGameObject().GetComponentInParent<Car::CarIdentity>(),
+                                      *this, "VehicleUIManager", "the car's CarIdentity")) {
         ShowIdentity();
         (identity->ObserveChange() | Subscribe([this](Unit) {
              ShowIdentity();

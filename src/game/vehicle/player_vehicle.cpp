@@ -7,6 +7,7 @@
 #include "game/vehicle/player_stats.h"
 #include "game/vehicle/vehicle_level_manager.h"
 #include "platform/core/engine.h"
+#include "platform/core/wiring.h"
 #include "platform/di/container.h"
 #include "platform/render/follow_camera.h"
 #include "platform/rx/operators.h"
@@ -45,12 +46,14 @@ void PlayerVehicle::OnCreate() {
     if (auto* identity = GetComponent<CarIdentity>(); identity != nullptr && !identity->HasName()) {
         identity->Apply(draw);
     }
-    vehicleLevelManager_ = GetComponentInChildren<VehicleLevelManager>(true);
+    vehicleLevelManager_ = arena::Wired(GetComponentInChildren<VehicleLevelManager>(true), *this,
+                                        "PlayerVehicle", "the car's VehicleLevelManager");
     arena::GameObject* manager = GetEngine().FindWithTag(GameManagement::Constants::GameManager);
     if (manager != nullptr) {
         gearLevelManager_ = manager->GetComponent<GearLevelManager>();
     }
-    dash_ = GetComponentInChildren<IDashState>(true);
+    dash_ = arena::Wired(GetComponentInChildren<IDashState>(true), *this, "PlayerVehicle",
+                         "the car's Dash");
     if (auto* camera = followCamera_.Get()) {
         cameraOffset_ = camera->GetComponent<arena::render::CameraOffset>();
     }

@@ -22,6 +22,7 @@
 #include "game/ui/leaderboard_view.h"
 #include "game/ui/main_menu_view.h"
 #include "game/ui/ui_navigator.h"
+#include "game/vehicle/car_fixture.h"
 #include "game/vehicle/player_vehicle.h"
 #include "platform/pool/object_pool.h"
 
@@ -75,13 +76,12 @@ protected:
         });
         engine.RegisterScene("Scene01", [this](arena::Scene& scene) {
             scene.CreateObject("GameScope").AddComponent<GameScope>();
-            // The components the arena scope injects, unwired.
-            scene.CreateObject("PlayerDeath")
-                .AddComponent<Death::PlayerDeath>(
-                    Death::PlayerDeath::Def{.gameSettings = *settings});
-            scene.CreateObject("PlayerCar")
-                .AddComponent<Car::PlayerVehicle>(
-                    Car::PlayerVehicle::Def{.gameSettings = *settings});
+            // The components the arena scope injects; the player's car whole, since its parts,
+            // its death and the dash button find each other at creation.
+            Car::fixture::CarParts car = Car::fixture::BuildCar(
+                scene.CreateObject("PlayerCar"), {.settings = settings, .player = true});
+            car.carObject->AddComponent<Death::PlayerDeath>(
+                Death::PlayerDeath::Def{.gameSettings = *settings});
             scene.CreateObject("AISpawner")
                 .AddComponent<AI::AISpawner>(AI::AISpawner::Def{.gameSettings = *settings});
             arena::GameObject& pool = scene.CreateObject("GearPool");
