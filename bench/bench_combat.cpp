@@ -128,8 +128,12 @@ public:
             camera->SetEnabled(false);
         }
     }
-    // Not inlined, so that a profile can tell the measured frames from the setup.
-    [[gnu::noinline]] void Frame() { engine_.Step(kFrame); }
+    // Not inlined, and not a tail call, so that a profile can tell the measured frames from
+    // the setup.
+    [[gnu::noinline]] void Frame() {
+        engine_.Step(kFrame);
+        benchmark::ClobberMemory();
+    }
     // The computer cars in the registry of live cars.
     size_t Cars() const {
         size_t n = 0;
