@@ -188,7 +188,9 @@ function checkEndScreen(end) {
 }
 
 test('a player plays the whole game by touch: menu, match, death, restart, menu, match', async () => {
-    const { context, page, errors, cdp } = await openGame(QUICK);
+    // 1/60 s of game time a frame: the stick and the dash race the computer cars in frames
+    // (the touches wait for them), however long a busy machine takes to draw each one.
+    const { context, page, errors, cdp } = await openGame(QUICK + '&fixed=1');
     try {
         await waitForPanel(page, 'MainMenu');
         await shoot(page, 'main-menu');
@@ -215,8 +217,8 @@ test('a player plays the whole game by touch: menu, match, death, restart, menu,
         assert.equal(s.nameplate, name, 'the nameplate shows the typed name as typed');
         await shoot(page, 'in-game');
 
-        // Quick matches race the computer cars: on a slow machine the car may be lost before the
-        // stick or the dash had their turn. Then the match is restarted and tried again.
+        // Quick matches race the computer cars: the car may be lost before the stick or the
+        // dash had their turn. Then the match is restarted and tried again.
         let moved = 0;
         let dashed = false;
         for (let attempt = 0; attempt < 5 && !(moved > 1 && dashed); ++attempt) {
