@@ -84,7 +84,10 @@ async function openGame(query, safeArea, keyboard) {
     page.on('console', (m) => { if (m.type() === 'error') errors.push(m.text()); });
     page.on('pageerror', (e) => errors.push(String(e)));
     const cdp = await context.newCDPSession(page);
-    await page.goto(server.url + query);
+    // At a fixed resolution: taps go where the screens' rectangles say, and a busy machine's
+    // frame-time governor would resize the drawing buffer between a tap and the frame that
+    // takes it.
+    await page.goto(server.url + query + '&governor=0');
     await h.waitForFrames(page, 5);
     return { context, page, errors, cdp };
 }

@@ -33,8 +33,9 @@ after(async () => {
     }
 });
 
-// Tests that check the drawing buffer's exact size turn the frame-time governor off: this
-// machine's software GPU draws the phone's screen slowly enough for it to step in.
+// Tests that check the drawing buffer's exact size or touch the game turn the frame-time
+// governor off: this machine's software GPU draws the phone's screen slowly enough for it to
+// step in, and a step resizes the drawing buffer between a touch and the frame that takes it.
 test('the page loads and draws a first frame that is not blank', async () => {
     const { context, page, errors } = await h.openPhonePage(browser, server.url + '?governor=0');
     try {
@@ -147,7 +148,7 @@ test('a GPU context lost in the middle of a match comes back with the match goin
     // A match without computer cars, the player's car driving on its own, 1/60 s of game time
     // a frame (it is far from the walls throughout the second or so this takes).
     const { context, page, errors } = await h.openPhonePage(browser,
-        server.url + '?start=0&ai=0&fixed=1');
+        server.url + '?start=0&ai=0&fixed=1&governor=0');
     let loads = 0;
     page.on('load', () => ++loads);
     try {
@@ -198,7 +199,7 @@ test('a touch drag on the joystick steers the car', async () => {
     // A match without computer cars; the player's car drives straight ahead on its own, 1/60 s
     // of game time a frame (the waits count frames).
     const { context, page, errors, cdp } = await h.openPhonePage(browser,
-        server.url + '?start=0&ai=0&fixed=1');
+        server.url + '?start=0&ai=0&fixed=1&governor=0');
     try {
         await h.waitForFrames(page, 20);
         const before = await h.hook(page);
@@ -221,7 +222,8 @@ test('a touch drag on the joystick steers the car', async () => {
 });
 
 test('a tap on the main menu\'s Play button is received', async () => {
-    const { context, page, errors } = await h.openPhonePage(browser, server.url + '?autodrive=0');
+    const { context, page, errors } = await h.openPhonePage(browser,
+        server.url + '?autodrive=0&governor=0');
     try {
         await h.waitForFrames(page, 5);
         await h.waitForHook(page, () => window.arenaTest.buttonReady === 1);
@@ -242,7 +244,7 @@ test('two fingers at once: steering with the joystick while tapping the dash but
     // In a match without computer cars, 1/60 s of game time a frame; the dash button takes
     // taps once the gauge is full.
     const { context, page, errors, cdp } = await h.openPhonePage(browser,
-        server.url + '?start=0&ai=0&fixed=1');
+        server.url + '?start=0&ai=0&fixed=1&governor=0');
     try {
         await h.waitForFrames(page, 5);
         await h.waitForGame(page, () => window.arenaTest.buttonReady === 1, null, 30);
@@ -279,7 +281,7 @@ test('two fingers at once: steering with the joystick while tapping the dash but
 
 test('the name field is edited through a real HTML input', async () => {
     const { context, page, errors } = await h.openPhonePage(browser,
-        server.url + '?autodrive=0&field=1');
+        server.url + '?autodrive=0&field=1&governor=0');
     try {
         await h.waitForFrames(page, 10);
         // An input element lies over the field (see-through until editing starts); a tap on the
