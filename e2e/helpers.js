@@ -118,8 +118,8 @@ async function openPhonePage(browser, url) {
     return { context, page, errors, cdp };
 }
 
-// Runs in the page at every poll of a wait (see waitInPage): the predicate's value once it
-// holds, else whether the wait gives up.
+// Runs in the page at every poll of a wait (see waitInPage): {met} once the predicate holds,
+// {gaveUp: why} once the wait is over without it, else false.
 function waitProbe({ source, arg, id, until, minFrames, wallUntil, stallMs }) {
     const t = window.arenaTest;
     const waits = (window.arenaWaits = window.arenaWaits || {});
@@ -130,7 +130,7 @@ function waitProbe({ source, arg, id, until, minFrames, wallUntil, stallMs }) {
         seen.frames = frames;
         seen.at = now;
     }
-    // eslint-disable-next-line no-eval
+    // The predicate comes as its source (a function cannot cross into the page with its arg).
     if ((0, eval)('(' + source + ')')(arg)) {
         return { met: true };
     }
