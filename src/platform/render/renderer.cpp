@@ -250,9 +250,37 @@ Renderer::~Renderer() {
 }
 
 void Renderer::InitGpu() {
-    ARENA_ASSERT(device_ == nullptr, "Renderer::InitGpu called twice");
+    ARENA_ASSERT(!gpuWanted_, "Renderer::InitGpu called twice");
+    gpuWanted_ = true;
     device_ = std::make_unique<GlDevice>();
     painter_->AttachDevice(device_.get());
+}
+
+void Renderer::LoseGpu() {
+    if (gpuLost_) {
+        return;
+    }
+    gpuLost_ = true;
+    if (device_ != nullptr) {
+        painter_->DetachDevice();
+        device_->Abandon();
+        device_.reset();
+    }
+}
+
+void Renderer::RestoreGpu() {
+    if (gpuWanted_) {
+        // The old device is gone (LoseGpu) or its objects are stale (a restore without a loss).
+        if (device_ != nullptr) {
+            painter_->DetachDevice();
+            device_->Abandon();
+        }
+        device_ = std::make_unique<GlDevice>();
+        painter_->AttachDevice(device_.get());
+    }
+    painter_->MarkContentsLost();
+    gpuLost_ = false;
+    ++gpuRestores_;
 }
 
 void Renderer::SetSurface(const Surface& surface) {
