@@ -283,9 +283,10 @@ void PhysicsWorld::SyncShapes() {
     for (size_t i = 0; i < n; ++i) {
         // The transforms lie all over the heap: ask for one a few colliders ahead.
         if (i + kAhead < n && watch_[i + kAhead].transform != nullptr) {
+            // Its first 64 bytes, which hold the change count, lie on these two lines.
             const char* t = reinterpret_cast<const char*>(watch_[i + kAhead].transform);
             __builtin_prefetch(t);
-            __builtin_prefetch(t + sizeof(Transform) - 1);
+            __builtin_prefetch(t + 63);
         }
         const Watch& w = watch_[i];
         if (w.transform == nullptr ||
@@ -489,8 +490,9 @@ void PhysicsWorld::ForEachCandidate(uint32_t self, const Bounds& bounds, bool so
         }
     };
     bool brute = !built_;
+    detail::CellRange range;
     if (!brute) {
-        detail::CellRange range = moveGrid_.RangeOf(bounds);
+        range = moveGrid_.RangeOf(bounds);
         brute = range.CellCount() > static_cast<int64_t>(ColliderCount()) + 64;
     }
     if (brute) {
@@ -502,8 +504,11 @@ void PhysicsWorld::ForEachCandidate(uint32_t self, const Bounds& bounds, bool so
     // Entries of a collider that left a grid since its build are stale. A resting entry holds
     // the collider's bounds, so a resting collider's proxy is read only when they meet.
     for (int g = 0; g < (solidsOnly ? 1 : 2); ++g) {
-        restGrids_[g].Query(
-            restGrids_[g].RangeOf(bounds), [&](const detail::UniformGrid::Entry& e) {
+        // The grids share their cell size but for a build after a change of the setting.
+        const detail::UniformGrid& grid = restGrids_[g];
+        grid.Query(
+            grid.CellSize() == moveGrid_.CellSize() ? range : grid.RangeOf(bounds),
+            [&](const detail::UniformGrid::Entry& e) {
                 const uint32_t slot = e.slot;
                 if (!places_[slot].inRest || slot == self || queryStamp_[slot] == queryCounter_) {
                     return;
@@ -519,7 +524,7 @@ void PhysicsWorld::ForEachCandidate(uint32_t self, const Bounds& bounds, bool so
             }
         }
     }
-    moveGrid_.Query(moveGrid_.RangeOf(bounds), [&](const detail::UniformGrid::Entry& e) {
+    moveGrid_.Query(range, [&](const detail::UniformGrid::Entry& e) {
         if (places_[e.slot].inMove) {
             visit(e.slot);
         }
