@@ -283,10 +283,11 @@ void PhysicsWorld::SyncShapes() {
     for (size_t i = 0; i < n; ++i) {
         // The transforms lie all over the heap: ask for one a few colliders ahead.
         if (i + kAhead < n && watch_[i + kAhead].transform != nullptr) {
-            // Its first 64 bytes, which hold the change count, lie on these two lines.
+            // Its first 64 bytes, which hold the change count, lie on these two lines. Read
+            // once per step, they should not push the rest of the step out of the caches.
             const char* t = reinterpret_cast<const char*>(watch_[i + kAhead].transform);
-            __builtin_prefetch(t);
-            __builtin_prefetch(t + 63);
+            __builtin_prefetch(t, 0, 0);
+            __builtin_prefetch(t + 63, 0, 0);
         }
         const Watch& w = watch_[i];
         if (w.transform == nullptr ||
@@ -731,9 +732,8 @@ void PhysicsWorld::UpdateTriggers() {
     for (uint32_t slot : gone_) {
         takeUp(slot);
     }
-    if (partnerMark_.size() < proxies_.size()) {
-        partnerMark_.resize(proxies_.size(), 0);
-        partnerRecord_.resize(proxies_.size(), 0);
+    if (partners_.size() < proxies_.size()) {
+        partners_.resize(proxies_.size());
     }
 
     events_.clear();
@@ -744,14 +744,12 @@ void PhysicsWorld::UpdateTriggers() {
         }
         // The partners this collider overlapped, to tell a pair found again from a new one.
         if (++partnerStamp_ == 0) {
-            std::fill(partnerMark_.begin(), partnerMark_.end(), 0);
+            std::fill(partners_.begin(), partners_.end(), Partner{});
             partnerStamp_ = 1;
         }
         for (uint32_t id : slotPairs_[slot]) {
             const Pair& p = records_[id].pair;
-            const uint32_t other = p.a == slot ? p.b : p.a;
-            partnerMark_[other] = partnerStamp_;
-            partnerRecord_[other] = id;
+            partners_[p.a == slot ? p.b : p.a] = {partnerStamp_, id};
         }
         ForEachCandidate(slot, m.bounds, false, [&](uint32_t other) {
             const Proxy& c = proxies_[other];
@@ -773,9 +771,9 @@ void PhysicsWorld::UpdateTriggers() {
             }
             const Pair pair = slot < other ? Pair{slot, other, m.generation, c.generation}
                                            : Pair{other, slot, c.generation, m.generation};
-            if (partnerMark_[other] == partnerStamp_ &&
-                records_[partnerRecord_[other]].pair == pair) {
-                records_[partnerRecord_[other]].found = pairMark_;
+            const Partner& partner = partners_[other];
+            if (partner.stamp == partnerStamp_ && records_[partner.record].pair == pair) {
+                records_[partner.record].found = pairMark_;
             } else {
                 events_.push_back({pair, true});
             }

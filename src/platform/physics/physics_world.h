@@ -256,9 +256,12 @@ private:
     size_t pairCount_ = 0;
     uint32_t pairMark_ = 0;
     std::vector<uint32_t> affected_;  // records taken up by the current update
-    // By slot: the moved collider being tested last had a pair with it, in that record.
-    std::vector<uint32_t> partnerMark_;
-    std::vector<uint32_t> partnerRecord_;
+    // By slot: whether the moved collider tested last had a pair with it, and its record.
+    struct Partner {
+        uint32_t stamp = 0;
+        uint32_t record = 0;
+    };
+    std::vector<Partner> partners_;
     uint32_t partnerStamp_ = 0;
     std::vector<Event> events_;
     std::vector<Delivery> delivering_;
