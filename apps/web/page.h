@@ -69,6 +69,13 @@ enum class Figure {
     SampleLumaMin,  // darkest and brightest sampled luma of the first frame, 0..1
     SampleLumaMax,
     ResolutionScale,  // the frame-time governor's scale of the pixel ratio, 1 at full
+    AudioState,       // 0: no audio context, 1: not running yet, 2: running after a gesture
+    AudioPlayed,      // sounds started
+    AudioMuted,       // 1 while the player's mute is on
+    AudioPeak,        // the highest sum of playing voices' peaks so far (1: full scale)
+    AudioStartupMs,   // the sound's start-up: device, synthesis and buffers
+    MatchPaused,      // 1 while the match's pause button holds the clock
+    GameTime,         // the game clock, seconds
     Count
 };
 
@@ -130,6 +137,20 @@ constexpr std::string_view FigureName(Figure figure) {
             return "sampleLumaMax";
         case Figure::ResolutionScale:
             return "resolutionScale";
+        case Figure::AudioState:
+            return "audioState";
+        case Figure::AudioPlayed:
+            return "audioPlayed";
+        case Figure::AudioMuted:
+            return "audioMuted";
+        case Figure::AudioPeak:
+            return "audioPeak";
+        case Figure::AudioStartupMs:
+            return "audioStartupMs";
+        case Figure::MatchPaused:
+            return "matchPaused";
+        case Figure::GameTime:
+            return "gameTime";
         case Figure::Count:
             break;
     }
