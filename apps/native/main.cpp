@@ -218,11 +218,12 @@ bool StartMatch(arena::Engine& engine) {
 }
 
 // What --report prints at exit.
-void Report(arena::Engine& engine, double audioMs) {
+void Report(arena::Engine& engine, double deviceMs, double audioMs) {
     auto& sound = engine.RequireSystem<arena::content::GameSound>();
     auto& mixer = sound.GetMixer();
-    std::printf("audio backend %s, start-up %.2f ms, muted %d\n",
-                std::string(mixer.GetBackend().Name()).c_str(), audioMs, sound.Muted() ? 1 : 0);
+    std::printf("audio backend %s, device %.2f ms, start-up %.2f ms, muted %d\n",
+                std::string(mixer.GetBackend().Name()).c_str(), deviceMs, audioMs,
+                sound.Muted() ? 1 : 0);
     for (int i = 0; i < mixer.SoundCount(); ++i) {
         std::printf("sound %s played %d\n", mixer.SoundName(i).c_str(),
                     sound.Played(mixer.SoundName(i)));
@@ -282,16 +283,17 @@ int main(int argc, char** argv) {
         auto& memory = engine.RequireSystem<arena::content::Memory>();
         memory.Open(arena::store::OpenConfigFile("gear-arena", "preferences.txt"),
                     arena::content::FlagCount());
+        // The device apart from the sound's own start-up (every buffer synthesised and handed
+        // to the device).
+        using Ms = std::chrono::duration<double, std::milli>;
         const auto audioStart = std::chrono::steady_clock::now();
-        auto& sound = engine.RequireSystem<arena::content::GameSound>();
-        if (options.nullAudio) {
-            sound.UseBackend(std::make_unique<arena::audio::NullBackend>());
-        } else {
-            sound.UseBackend(arena::audio::OpenBackend());
-        }
-        const double audioMs =
-            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - audioStart)
-                .count();
+        std::unique_ptr<arena::audio::Backend> device =
+            options.nullAudio ? nullptr : arena::audio::OpenBackend();
+        const auto audioOpened = std::chrono::steady_clock::now();
+        auto& sound = engine.AddSystem(
+            std::make_unique<arena::content::GameSound>(engine, std::move(device)));
+        const double deviceMs = Ms(audioOpened - audioStart).count();
+        const double audioMs = Ms(std::chrono::steady_clock::now() - audioOpened).count();
         sound.SetMuted(memory.Get().muted);
         arena::content::RegisterScenes(engine, settings);
         arena::rx::Subscription arenaLoads =
@@ -365,7 +367,7 @@ int main(int argc, char** argv) {
             }
         }
         if (options.report) {
-            Report(engine, audioMs);
+            Report(engine, deviceMs, audioMs);
         }
         if (options.measure && !frameMs.empty()) {
             // The first frames build the GPU caches; report the steady state.

@@ -56,11 +56,15 @@ namespace arena::web {
 void StartSound(Engine& engine, TestFigures& figures) {
     auto& memory = engine.RequireSystem<content::Memory>();
     memory.Open(store::OpenLocalStorage("gear-arena"), content::FlagCount());
+    // The device (the page's audio context) apart from the sound's own start-up: every
+    // buffer synthesised and handed to it.
     const double start = emscripten_get_now();
-    auto& sound = engine.RequireSystem<content::GameSound>();
-    sound.UseBackend(audio::OpenBackend());
+    std::unique_ptr<audio::Backend> device = audio::OpenBackend();
+    const double opened = emscripten_get_now();
+    auto& sound = engine.AddSystem(std::make_unique<content::GameSound>(engine, std::move(device)));
     sound.GetMixer().SetLocked(true);
-    figures.Set(Figure::AudioStartupMs, emscripten_get_now() - start);
+    figures.Set(Figure::AudioDeviceMs, opened - start);
+    figures.Set(Figure::AudioStartupMs, emscripten_get_now() - opened);
     sound.SetMuted(memory.Get().muted);
     arena_audio_attach();
 }

@@ -73,7 +73,8 @@ enum class Figure {
     AudioPlayed,      // sounds started
     AudioMuted,       // 1 while the player's mute is on
     AudioPeak,        // the highest sum of playing voices' peaks so far (1: full scale)
-    AudioStartupMs,   // the sound's start-up: device, synthesis and buffers
+    AudioStartupMs,   // the sound's start-up: every buffer synthesised and handed to the device
+    AudioDeviceMs,    // opening the device (the page's audio context)
     MatchPaused,      // 1 while the match's pause button holds the clock
     GameTime,         // the game clock, seconds
     Count
@@ -147,6 +148,8 @@ constexpr std::string_view FigureName(Figure figure) {
             return "audioPeak";
         case Figure::AudioStartupMs:
             return "audioStartupMs";
+        case Figure::AudioDeviceMs:
+            return "audioDeviceMs";
         case Figure::MatchPaused:
             return "matchPaused";
         case Figure::GameTime:

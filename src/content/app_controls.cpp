@@ -10,6 +10,7 @@
 #include "game/flow/app_scope.h"
 #include "game/flow/constants.h"
 #include "game/flow/game_state.h"
+#include "game/flow/player.h"
 #include "game/ui/main_menu_view.h"
 #include "game/ui/sprite_library.h"
 #include "game/ui/ui_navigator.h"
@@ -65,13 +66,6 @@ GameObject* Child(GameObject* parent, std::string_view name) {
     return nullptr;
 }
 
-// Every click of the button calls `f` while the button lives (one kind of pipeline for all).
-void OnClick(ui::Button& button, std::function<void()> f) {
-    (button.ObserveClick() | rx::Subscribe([f = std::move(f)](rx::Unit) {
-         f();
-     })).AddTo(button.GetGameObject());
-}
-
 GameObject& Element(Scene& scene, GameObject& parent, const char* name, const RectDef& rect) {
     GameObject& o = scene.CreateObject(name, &parent.GetTransform());
     o.AddComponent<ui::RectTransform>(rect);
@@ -101,20 +95,30 @@ ui::Button& Pill(Scene& scene, GameObject& parent, const char* name, const RectD
     return button;
 }
 
-// A switch's caption follows its value: "<name> ON" / "<name> OFF".
+bool SoundOn(Engine& engine) {
+    const GameSound* sound = engine.GetSystem<GameSound>();
+    return sound == nullptr || !sound->Muted();
+}
+
+bool VibrationOn(Engine& engine) {
+    const Memory* memory = engine.GetSystem<Memory>();
+    return memory == nullptr || memory->Get().vibration;
+}
+
+// A switch's caption follows its value: `on` or `off`.
 class SwitchCaption : public Component {
 public:
-    std::function<bool()> value;
+    bool vibration = false;  // else the sound
     std::string on, off;
     Ref<ui::Label> label;
 
 protected:
     void OnFrame() override {
         ui::Label* l = label.Get();
-        if (l == nullptr || !value) {
+        if (l == nullptr) {
             return;
         }
-        const bool v = value();
+        const bool v = vibration ? VibrationOn(GetEngine()) : SoundOn(GetEngine());
         if (!shown_ || v != last_) {
             l->SetText(v ? on : off);
             last_ = v;
@@ -127,38 +131,87 @@ private:
     bool shown_ = false;
 };
 
-bool SoundOn(Engine& engine) {
-    const GameSound* sound = engine.GetSystem<GameSound>();
-    return sound == nullptr || !sound->Muted();
-}
-
-void ToggleSound(Engine& engine) {
-    const bool muted = SoundOn(engine);
-    if (auto* sound = engine.GetSystem<GameSound>()) {
-        sound->SetMuted(muted);
-    }
-    if (auto* memory = engine.GetSystem<Memory>()) {
-        memory->SetMuted(muted);
+void SetPaused(Engine& engine, GameObject* card, bool paused) {
+    auto& state = engine.RequireSystem<PauseState>();
+    state.paused = paused;
+    engine.SetTimeScale(paused ? 0.0f : 1.0f);
+    if (card != nullptr) {
+        card->SetActive(paused);
     }
 }
 
-ui::Button& SoundSwitch(Scene& scene, GameObject& parent, const char* name, const RectDef& rect,
-                        const char* on, const char* off, float size) {
-    Engine& engine = scene.GetEngine();
-    ui::Button& button = Pill(scene, parent, name, rect, on, kInk, size);
-    auto& caption = button.GetGameObject().AddComponent<SwitchCaption>();
-    caption.label = button.GetGameObject().GetComponentInChildren<ui::Label>(true);
-    caption.value = [&engine] { return SoundOn(engine); };
-    caption.on = on;
-    caption.off = off;
-    OnClick(button, [&engine] { ToggleSound(engine); });
-    return button;
+// What the app's buttons do.
+enum class Action { ToggleSound, ToggleVibration, Pause, Resume, Quit };
+
+void Act(Engine& engine, Action action, GameObject* card, void (*vibrate)(int)) {
+    switch (action) {
+        case Action::ToggleSound: {
+            const bool muted = SoundOn(engine);
+            if (auto* sound = engine.GetSystem<GameSound>()) {
+                sound->SetMuted(muted);
+            }
+            if (auto* memory = engine.GetSystem<Memory>()) {
+                memory->SetMuted(muted);
+            }
+            break;
+        }
+        case Action::ToggleVibration:
+            if (auto* memory = engine.GetSystem<Memory>()) {
+                memory->SetVibration(!memory->Get().vibration);
+                if (memory->Get().vibration && vibrate != nullptr) {
+                    vibrate(30);  // what it feels like
+                }
+            }
+            break;
+        case Action::Pause:
+            SetPaused(engine, card, true);
+            break;
+        case Action::Resume:
+            SetPaused(engine, card, false);
+            break;
+        case Action::Quit: {
+            SetPaused(engine, card, false);
+            GameState* state = FindGameState(engine);
+            if (state == nullptr || !state->CanFire(StateTriggers::FinishGame)) {
+                return;
+            }
+            // Through the game's own transitions: the match ends, then the menu.
+            engine.RequireSystem<PauseState>().quitting = true;
+            state->Fire(StateTriggers::FinishGame);
+            if (state->CanFire(StateTriggers::ToMainMenu)) {
+                state->Fire(StateTriggers::ToMainMenu);
+            }
+            engine.RequireSystem<PauseState>().quitting = false;
+            break;
+        }
+    }
 }
 
-void WatchTaps(Engine& engine, ui::Button& button) {
+// Every click of the button does `action` while the button lives; its tap is heard.
+void OnClick(ui::Button& button, Action action, GameObject* card = nullptr,
+             void (*vibrate)(int) = nullptr) {
+    Engine& engine = button.GetEngine();
+    Ref<GameObject> cardRef = card;
+    Listen(button.ObserveClick(), button.GetGameObject(),
+           [&engine, action, cardRef, vibrate](const rx::Unit&) {
+               Act(engine, action, cardRef.Get(), vibrate);
+           });
     if (auto* cues = engine.GetSystem<SoundCues>()) {
         cues->WatchButton(button);
     }
+}
+
+ui::Button& Switch(Scene& scene, GameObject& parent, const char* name, const RectDef& rect,
+                   const char* on, const char* off, float size, bool vibration,
+                   void (*vibrate)(int) = nullptr) {
+    ui::Button& button = Pill(scene, parent, name, rect, on, kInk, size);
+    auto& caption = button.GetGameObject().AddComponent<SwitchCaption>();
+    caption.label = button.GetGameObject().GetComponentInChildren<ui::Label>(true);
+    caption.vibration = vibration;
+    caption.on = on;
+    caption.off = off;
+    OnClick(button, vibration ? Action::ToggleVibration : Action::ToggleSound, nullptr, vibrate);
+    return button;
 }
 
 // ---- main menu ----
@@ -179,18 +232,48 @@ std::string FlagSpriteName(int index) {
     return name;
 }
 
-void RememberInMenu(Engine& engine, gs::UI::MainMenuView& view) {
+// Keeps what the player changes in the menu's profile (the name as its edit ended, the flag
+// chosen): read each frame, written when it differs from what the menu started with.
+class MenuMemory : public Component {
+protected:
+    void OnFrame() override {
+        Memory* memory = GetEngine().GetSystem<Memory>();
+        auto* scope = di::FindScope<gs::DI::AppScope>(GetEngine());
+        const auto* player = scope != nullptr && scope->IsBuilt()
+                                 ? scope->GetContainer().TryResolve<gs::GameManagement::Player>()
+                                 : nullptr;
+        if (memory == nullptr || player == nullptr) {
+            return;
+        }
+        if (!seen_) {
+            seen_ = true;
+            name_ = player->Name();
+            flag_ = player->Flag().name;
+            return;
+        }
+        if (player->Name() != name_) {
+            name_ = player->Name();
+            memory->SetName(name_);
+        }
+        if (player->Flag().name != flag_) {
+            flag_ = player->Flag().name;
+            memory->SetFlag(FlagIndex(player->Flag()));
+        }
+    }
+
+private:
+    bool seen_ = false;
+    std::string name_, flag_;
+};
+
+void RememberInMenu(Engine& engine, gs::UI::MainMenuView& view, GameObject& host) {
     Memory* memory = engine.GetSystem<Memory>();
     if (memory == nullptr) {
         return;
     }
     const Preferences& p = memory->Get();
-    ui::InputField* field = view.name.Get();
-    if (field != nullptr) {
+    if (ui::InputField* field = view.name.Get()) {
         field->SetText(p.name);
-        (field->ObserveEndEdit() | rx::Subscribe([memory](const std::string& text) {
-             memory->SetName(text);
-         })).AddTo(field->GetGameObject());
     }
     if (p.flag >= 0) {
         const gs::Sprite flag{FlagSpriteName(p.flag)};
@@ -203,55 +286,20 @@ void RememberInMenu(Engine& engine, gs::UI::MainMenuView& view) {
             }
         }
     }
-    std::vector<gs::FlagButton*> choices;
-    view.GetGameObject().GetComponentsInChildren<gs::FlagButton>(choices, true);
-    for (gs::FlagButton* choice : choices) {
-        (choice->ObserveSelectedFlag() | rx::Subscribe([memory](const gs::Sprite& flag) {
-             memory->SetFlag(FlagIndex(flag));
-         })).AddTo(choice->GetGameObject());
-    }
+    // On an object shown on every screen: a name typed just before Play is kept too.
+    host.AddComponent<MenuMemory>();
 }
 
 void BuildMenuSwitches(Scene& scene, GameObject& safe, const AppControlsDef& def) {
-    Engine& engine = scene.GetEngine();
-    WatchTaps(engine,
-              SoundSwitch(scene, safe, kMenuSoundButton, RectDef::At({1, 0}, {270, 96}, {-170, 78}),
-                          "SOUND ON", "SOUND OFF", 36));
-    if (!def.vibrate) {
-        return;
+    Switch(scene, safe, kMenuSoundButton, RectDef::At({1, 0}, {270, 96}, {-170, 78}), "SOUND ON",
+           "SOUND OFF", 36, false);
+    if (def.vibrate != nullptr) {
+        Switch(scene, safe, kMenuVibrationButton, RectDef::At({1, 0}, {270, 96}, {-170, 190}),
+               "BUZZ ON", "BUZZ OFF", 36, true, def.vibrate);
     }
-    ui::Button& vibration = Pill(scene, safe, kMenuVibrationButton,
-                                 RectDef::At({1, 0}, {270, 96}, {-170, 190}), "BUZZ ON", kInk, 36);
-    auto& caption = vibration.GetGameObject().AddComponent<SwitchCaption>();
-    caption.label = vibration.GetGameObject().GetComponentInChildren<ui::Label>(true);
-    caption.value = [&engine] {
-        const Memory* memory = engine.GetSystem<Memory>();
-        return memory == nullptr || memory->Get().vibration;
-    };
-    caption.on = "BUZZ ON";
-    caption.off = "BUZZ OFF";
-    auto vibrate = def.vibrate;
-    OnClick(vibration, [&engine, vibrate] {
-        if (auto* memory = engine.GetSystem<Memory>()) {
-            memory->SetVibration(!memory->Get().vibration);
-            if (memory->Get().vibration) {
-                vibrate(30);  // what it feels like
-            }
-        }
-    });
-    WatchTaps(engine, vibration);
 }
 
 // ---- the match: pause and sound ----
-
-void SetPaused(Engine& engine, GameObject* card, bool paused) {
-    auto& state = engine.RequireSystem<PauseState>();
-    state.paused = paused;
-    engine.SetTimeScale(paused ? 0.0f : 1.0f);
-    if (card != nullptr) {
-        card->SetActive(paused);
-    }
-}
 
 // Shows the pause button while the player's car drives, and lets go of the pause whenever the
 // match screen goes (the end of a match never leaves the clock stopped).
@@ -280,9 +328,8 @@ void BuildMatchControls(Scene& scene, GameObject& panel, GameObject& safe) {
     ui::Button& pause =
         Pill(scene, safe, kPauseButton, RectDef::At({1, 0}, {120, 120}, {-90, 90}), "II", kInk, 52);
     ui::Button& sound =
-        SoundSwitch(scene, safe, kMatchSoundButton, RectDef::At({1, 0}, {200, 120}, {-270, 90}),
-                    "SOUND", "MUTED", 34);
-
+        Switch(scene, safe, kMatchSoundButton, RectDef::At({1, 0}, {200, 120}, {-270, 90}), "SOUND",
+               "MUTED", 34, false);
     // The card over the stopped match: resume, or leave for the main menu.
     GameObject& card = Element(scene, panel, kPauseCard, RectDef::Stretch());
     card.AddComponent<ui::Image>(ui::ImageDef{.color = kDim});
@@ -303,26 +350,9 @@ void BuildMatchControls(Scene& scene, GameObject& panel, GameObject& safe) {
     auto& control = panel.AddComponent<PauseControl>();
     control.button = &pause.GetGameObject();
     control.card = &card;
-    Ref<GameObject> cardRef = &card;
-    OnClick(pause, [&engine, cardRef] { SetPaused(engine, cardRef.Get(), true); });
-    OnClick(resume, [&engine, cardRef] { SetPaused(engine, cardRef.Get(), false); });
-    OnClick(quit, [&engine, cardRef] {
-        SetPaused(engine, cardRef.Get(), false);
-        GameState* state = FindGameState(engine);
-        if (state == nullptr || !state->CanFire(StateTriggers::FinishGame)) {
-            return;
-        }
-        // Through the game's own transitions: the match ends, then the menu.
-        engine.RequireSystem<PauseState>().quitting = true;
-        state->Fire(StateTriggers::FinishGame);
-        if (state->CanFire(StateTriggers::ToMainMenu)) {
-            state->Fire(StateTriggers::ToMainMenu);
-        }
-        engine.RequireSystem<PauseState>().quitting = false;
-    });
-    for (ui::Button* b : {&pause, &sound, &resume, &quit}) {
-        WatchTaps(engine, *b);
-    }
+    OnClick(pause, Action::Pause, &card);
+    OnClick(resume, Action::Resume, &card);
+    OnClick(quit, Action::Quit, &card);
     // The off-screen car markers keep off the two buttons.
     auto& markers = engine.RequireSystem<ui::IndicatorArea>();
     for (ui::Button* b : {&pause, &sound}) {
@@ -379,22 +409,22 @@ void BuildBests(Scene& scene, GameObject& safe) {
         return;
     }
     Ref<BestScores> ref = &bests;
-    (state->ObserveStateComplete() | rx::Filter([](const gs::GameManagement::Transition& t) {
-         return t.Source == States::Ingame && t.Destination == States::EndGame;
-     }) |
-     rx::Subscribe([&engine, ref](const gs::GameManagement::Transition&) {
-         BestScores* b = ref.Get();
-         Memory* memory = engine.GetSystem<Memory>();
-         GameObject* manager = engine.FindWithTag(gs::GameManagement::Constants::GameManager);
-         const auto* stats =
-             manager != nullptr ? manager->GetComponent<gs::PlayerStats>() : nullptr;
-         if (b == nullptr || memory == nullptr || stats == nullptr ||
-             engine.RequireSystem<PauseState>().quitting) {
-             return;
-         }
-         const Memory::Bests beat = memory->RecordMatch(stats->SecondsAlive(), stats->CarKilled());
-         b->Show(beat.time || beat.kills);
-     })).AddTo(holder);
+    Listen(state->ObserveStateComplete(), holder,
+           [&engine, ref](const gs::GameManagement::Transition& t) {
+               BestScores* b = ref.Get();
+               Memory* memory = engine.GetSystem<Memory>();
+               GameObject* manager = engine.FindWithTag(gs::GameManagement::Constants::GameManager);
+               const auto* stats =
+                   manager != nullptr ? manager->GetComponent<gs::PlayerStats>() : nullptr;
+               if (t.Source != States::Ingame || t.Destination != States::EndGame || b == nullptr ||
+                   memory == nullptr || stats == nullptr ||
+                   engine.RequireSystem<PauseState>().quitting) {
+                   return;
+               }
+               const Memory::Bests beat =
+                   memory->RecordMatch(stats->SecondsAlive(), stats->CarKilled());
+               b->Show(beat.time || beat.kills);
+           });
 }
 
 // ---- feel: vibration on death and level up ----
@@ -405,17 +435,19 @@ void VibrateOnCues(Engine& engine, const AppControlsDef& def, GameObject& owner)
         return;
     }
     auto vibrate = def.vibrate;
-    (cues->ObserveCues() | rx::Subscribe([&engine, vibrate](const Cue& cue) {
-         const Memory* memory = engine.GetSystem<Memory>();
-         if (memory != nullptr && !memory->Get().vibration) {
-             return;
-         }
-         if (cue.row->cue == "playerDeath") {
-             vibrate(220);
-         } else if (cue.row->cue == "levelUp") {
-             vibrate(40);
-         }
-     })).AddTo(owner);
+    cues->AddListener(
+        [&engine, vibrate](const Cue& cue) {
+            const Memory* memory = engine.GetSystem<Memory>();
+            if (memory != nullptr && !memory->Get().vibration) {
+                return;
+            }
+            if (cue.row->cue == "playerDeath") {
+                vibrate(220);
+            } else if (cue.row->cue == "levelUp") {
+                vibrate(40);
+            }
+        },
+        &owner);
 }
 
 }  // namespace
@@ -462,7 +494,7 @@ void AddAppControls(Scene& scene, const AppControlsDef& def) {
     GameObject* menu = navigator->mainMenu.Get();
     GameObject* ingame = navigator->ingameMenu.Get();
     GameObject* endgame = navigator->endgameMenu.Get();
-    RememberInMenu(engine, *view);
+    RememberInMenu(engine, *view, navigator->GetGameObject());
     if (GameObject* safe = Child(menu, "Safe")) {
         BuildMenuSwitches(scene, *safe, def);
     }

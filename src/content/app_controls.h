@@ -6,7 +6,6 @@
 // and the end screen's best time and kills with a "NEW BEST" mark. The headless runner and the
 // tests of the game's screens go without them.
 
-#include <functional>
 #include <string>
 #include <string_view>
 
@@ -16,7 +15,7 @@ namespace arena::content {
 
 struct AppControlsDef {
     // Vibrates for `ms` milliseconds; unset where the device cannot (no switch is shown then).
-    std::function<void(int ms)> vibrate;
+    void (*vibrate)(int ms) = nullptr;
 };
 
 // Adds the controls to the menu scene just loaded (call from the scene-loaded handler, before

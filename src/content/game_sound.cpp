@@ -10,18 +10,12 @@
 
 namespace arena::content {
 
-namespace {
-std::vector<NamedSound>& Bank() {
-    // Synthesised once a process: the samples are the same for every engine.
-    static std::vector<NamedSound> sounds = SynthesiseSounds();
-    return sounds;
-}
-}  // namespace
-
-GameSound::GameSound(Engine& engine) : engine_(engine) {
-    UseBackend(std::make_unique<audio::NullBackend>());
-    cues_ = engine.RequireSystem<SoundCues>().ObserveCues() |
-            rx::Subscribe([this](const Cue& cue) { Play(cue); });
+GameSound::GameSound(Engine& engine, std::unique_ptr<audio::Backend> backend) : engine_(engine) {
+    if (backend == nullptr) {
+        backend = std::make_unique<audio::NullBackend>();
+    }
+    UseBackend(std::move(backend));
+    engine.RequireSystem<SoundCues>().AddListener([this](const Cue& cue) { Play(cue); });
 }
 
 GameSound::~GameSound() = default;
@@ -33,7 +27,7 @@ void GameSound::UseBackend(std::unique_ptr<audio::Backend> backend) {
     mixer_ = std::make_unique<audio::Mixer>(std::move(backend), kGameMix);
     mixer_->SetMuted(muted);
     mixer_->SetLocked(locked);
-    for (const NamedSound& s : Bank()) {
+    for (const NamedSound& s : SynthesiseSounds()) {
         mixer_->AddSound(s.name, s.data);
     }
     played_.assign(static_cast<size_t>(mixer_->SoundCount()), 0);

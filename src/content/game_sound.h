@@ -2,8 +2,8 @@
 
 // The game's sound: plays the cues SoundCues raises through a mixer, with the sounds of the
 // sound bank, and keeps the engine hum of the player's car following its speed and boost. The
-// listener is the player's car. Made with the null backend (tests, the headless runner); the
-// apps hand it a device with UseBackend.
+// listener is the player's car. Made with the null backend (tests, the headless runner) unless
+// the app adds it over its device.
 
 #include <memory>
 
@@ -20,7 +20,8 @@ inline constexpr audio::MixDef kGameMix{
 
 class GameSound : public System {
 public:
-    explicit GameSound(Engine& engine);
+    // Over `backend`; the null backend when none is given (tests, the headless runner).
+    explicit GameSound(Engine& engine, std::unique_ptr<audio::Backend> backend = nullptr);
     ~GameSound() override;
 
     // Replaces the device: the sounds are made again for it (mute and lock are kept).
@@ -43,7 +44,6 @@ private:
 
     Engine& engine_;
     std::unique_ptr<audio::Mixer> mixer_;
-    rx::Subscription cues_;
     audio::Voice hum_;
     audio::SoundId humSound_ = audio::kNoSound;
     std::vector<audio::SoundId> bySound_;  // cue table row -> sound

@@ -1,6 +1,6 @@
 #include "content/preferences.h"
 
-#include <charconv>
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -48,86 +48,72 @@ std::string Unescape(std::string_view text) {
     return out;
 }
 
-// Whole decimal text to a number in [lo, hi]; false for anything else.
-template <typename T>
-bool Number(std::string_view text, T lo, T hi, T& out) {
-    T v{};
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), v);
-    if (error != std::errc() || end != text.data() + text.size() || !(v >= lo && v <= hi)) {
-        return false;
+// Whole decimal text (digits only) to a number up to `hi`; -1 for anything else.
+long long Whole(std::string_view text, long long hi) {
+    if (text.empty() || text.size() > 15) {
+        return -1;
     }
-    out = v;
-    return true;
-}
-
-bool Flag(std::string_view text, bool& out) {
-    if (text == "1" || text == "0") {
-        out = text == "1";
-        return true;
+    long long v = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9') {
+            return -1;
+        }
+        v = v * 10 + (c - '0');
     }
-    return false;
+    return v <= hi ? v : -1;
 }
 }  // namespace
 
 std::optional<Preferences> ParsePreferences(std::string_view text, int flagCount) {
     // One "key=value" a line after the format line; unknown keys and bad values are skipped.
-    const size_t first = text.find('\n');
-    std::string_view head = text.substr(0, first);
-    if (!head.empty() && head.back() == '\r') {
-        head.remove_suffix(1);
-    }
-    if (head != kFormat) {
-        return std::nullopt;
-    }
     Preferences p;
-    size_t at = first == std::string_view::npos ? text.size() : first + 1;
-    while (at < text.size()) {
-        size_t end = text.find('\n', at);
-        if (end == std::string_view::npos) {
-            end = text.size();
-        }
-        std::string_view line = text.substr(at, end - at);
-        at = end + 1;
+    bool first = true;
+    while (!text.empty()) {
+        const size_t end = std::min(text.find('\n'), text.size());
+        std::string_view line = text.substr(0, end);
+        text.remove_prefix(std::min(end + 1, text.size()));
         if (!line.empty() && line.back() == '\r') {
             line.remove_suffix(1);
         }
-        const size_t eq = line.find('=');
-        if (eq == std::string_view::npos) {
+        if (first) {
+            if (line != kFormat) {
+                return std::nullopt;
+            }
+            first = false;
             continue;
         }
+        const size_t eq = line.find('=');
         const std::string_view key = line.substr(0, eq);
-        const std::string_view value = line.substr(eq + 1);
+        const std::string_view value = eq == std::string_view::npos ? "" : line.substr(eq + 1);
+        const long long n = Whole(value, 1000000000000LL);
         if (key == "name") {
             p.name = std::string(ui::CutToLimit(Unescape(value), kRememberedNameLimit));
-        } else if (key == "flag") {
-            Number(value, 0, flagCount - 1, p.flag);
-        } else if (key == "muted") {
-            Flag(value, p.muted);
-        } else if (key == "vibration") {
-            Flag(value, p.vibration);
-        } else if (key == "bestTimeAlive") {
+        } else if (key == "flag" && n >= 0 && n < flagCount) {
+            p.flag = static_cast<int>(n);
+        } else if (key == "muted" && (n == 0 || n == 1)) {
+            p.muted = n == 1;
+        } else if (key == "vibration" && (n == 0 || n == 1)) {
+            p.vibration = n == 1;
+        } else if (key == "bestTimeAlive" && n >= 0) {
             // Milliseconds: exact in text, and no float parsing that differs between libraries.
-            long long ms = 0;
-            if (Number(value, 0LL, 1000000000000LL, ms)) {
-                p.bestTimeAlive = static_cast<double>(ms) / 1000.0;
-            }
-        } else if (key == "bestKills") {
-            Number(value, 0, 1000000000, p.bestKills);
+            p.bestTimeAlive = static_cast<double>(n) / 1000.0;
+        } else if (key == "bestKills" && n >= 0 && n <= 1000000000) {
+            p.bestKills = static_cast<int>(n);
         }
+    }
+    if (first) {
+        return std::nullopt;
     }
     return p;
 }
 
 std::string FormatPreferences(const Preferences& p) {
-    std::string out(kFormat);
-    out += "\nname=" + Escape(p.name);
-    out += "\nflag=" + std::to_string(p.flag);
-    out += "\nmuted=" + std::string(p.muted ? "1" : "0");
-    out += "\nvibration=" + std::string(p.vibration ? "1" : "0");
-    out += "\nbestTimeAlive=" + std::to_string(std::llround(p.bestTimeAlive * 1000.0));
-    out += "\nbestKills=" + std::to_string(p.bestKills);
-    out += "\n";
-    return out;
+    char numbers[160];
+    std::snprintf(numbers, sizeof numbers,
+                  "\nflag=%d\nmuted=%d\nvibration=%d\nbestTimeAlive=%lld\nbestKills=%d\n", p.flag,
+                  p.muted ? 1 : 0, p.vibration ? 1 : 0, std::llround(p.bestTimeAlive * 1000.0),
+                  p.bestKills);
+    return std::string(kFormat) + "\nname=" + Escape(p.name) + numbers;
 }
 
 void Memory::Open(std::unique_ptr<store::TextStore> store, int flagCount) {

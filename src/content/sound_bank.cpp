@@ -1,6 +1,7 @@
 #include "content/sound_bank.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 
@@ -11,33 +12,26 @@ namespace {
 
 constexpr float kTwoPi = 2.0f * kPi;
 
-// A buffer of `seconds` filled by `f(t, i)`, then its edges faded (no clicks) and normalised.
-template <typename F>
-audio::SoundData Make(float seconds, F f, float fade = 0.004f) {
-    audio::SoundData out;
-    out.sampleRate = kSoundRate;
-    const size_t n = static_cast<size_t>(seconds * kSoundRate);
-    out.samples.resize(n);
-    for (size_t i = 0; i < n; ++i) {
-        const float t = static_cast<float>(i) / kSoundRate;
-        out.samples[i] = f(t, i);
-    }
+// Fades the edges over `fade` seconds (no clicks) and normalises the peak to 1. One copy for
+// every sound.
+audio::SoundData Finish(std::vector<float> samples, float fade) {
+    const size_t n = samples.size();
     const size_t edge = std::min(n / 2, static_cast<size_t>(fade * kSoundRate));
     for (size_t i = 0; i < edge; ++i) {
         const float k = static_cast<float>(i) / static_cast<float>(edge);
-        out.samples[i] *= k;
-        out.samples[n - 1 - i] *= k;
+        samples[i] *= k;
+        samples[n - 1 - i] *= k;
     }
     float peak = 0;
-    for (float s : out.samples) {
+    for (float s : samples) {
         peak = std::max(peak, std::fabs(s));
     }
     if (peak > 0) {
-        for (float& s : out.samples) {
+        for (float& s : samples) {
             s /= peak;
         }
     }
-    return out;
+    return audio::SoundData{.sampleRate = kSoundRate, .samples = std::move(samples)};
 }
 
 // White noise from a fixed seed (the game's random numbers are not touched).
@@ -58,9 +52,11 @@ private:
 // A one-pole low-pass filter whose cut-off may move.
 class LowPass {
 public:
+    // The coefficient w / (1 + w) stands in for 1 - e^-w: close for the cut-offs of effects,
+    // and no exponential a sample.
     float Run(float in, float cutoffHz) {
-        const float a = 1.0f - Exp(-kTwoPi * cutoffHz / kSoundRate);
-        y_ += a * (in - y_);
+        const float w = kTwoPi * cutoffHz / kSoundRate;
+        y_ += w / (1.0f + w) * (in - y_);
         return y_;
     }
 
@@ -89,132 +85,151 @@ private:
     float phase_ = 0;
 };
 
-// Attack then exponential decay.
-float Envelope(float t, float attack, float decay) {
-    return t < attack ? t / attack : Exp(-(t - attack) / decay);
-}
+// One voice of a sound: a waveform whose frequency slides from f0 to f1 over the rest of the
+// sound, shaped by an attack and an exponential decay (0: held), through a low-pass filter
+// sliding from cut0 to cut1 (0: none), starting `start` seconds in.
+enum class Wave { Sine, Triangle, Square, Saw, Noise };
+struct Layer {
+    Wave wave;
+    float f0, f1;
+    float gain;
+    float start, attack, decay;
+    float cut0 = 0, cut1 = 0;
+};
+struct Recipe {
+    const char* name;
+    float seconds;
+    float fade;  // seconds faded at each end; 0 for a loop
+    std::array<Layer, 5> layers;
+    int count;
+};
 
-// The engine: a low fundamental and its first harmonics, with a slow wobble of the upper ones;
-// whole cycles of every partial fit the buffer, so the loop runs on without a step.
-audio::SoundData Engine() {
-    constexpr float kBase = 55.0f;  // 22 cycles in 0.4 s; the wobble makes 2
-    constexpr float kPartials[] = {1.0f, 0.55f, 0.4f, 0.22f, 0.12f};
-    Oscillator partial[5], wobble;
-    return Make(
-        0.4f,
-        [&](float /*t*/, size_t) {
-            const float w = 0.8f + 0.2f * wobble.Sine(5.0f);
-            float s = 0;
-            for (int k = 0; k < 5; ++k) {
-                const float amp = kPartials[k] * (k > 1 ? w : 1.0f);
-                s += amp * partial[k].Sine(kBase * static_cast<float>(k + 1));
+// Every sound as data, rendered by one routine.
+constexpr Recipe kRecipes[] = {
+    // The engine: a low fundamental and its first harmonics, held; whole cycles of every
+    // partial fit the buffer (55 Hz x 0.4 s = 22), so the loop runs on without a step.
+    {"engine",
+     0.4f,
+     0,
+     {{{Wave::Sine, 55, 55, 1, 0, 0, 0},
+       {Wave::Sine, 110, 110, 0.55f, 0, 0, 0},
+       {Wave::Sine, 165, 165, 0.4f, 0, 0, 0},
+       {Wave::Sine, 220, 220, 0.22f, 0, 0, 0},
+       {Wave::Sine, 275, 275, 0.12f, 0, 0, 0}}},
+     5},
+    // A gear: a bright blip sliding up a fifth.
+    {"gear",
+     0.09f,
+     0.004f,
+     {{{Wave::Sine, 1046.5f, 1570, 1, 0, 0.003f, 0.025f},
+       {Wave::Triangle, 2093, 3140, 0.25f, 0, 0.003f, 0.025f}}},
+     2},
+    // A level up: a rising arpeggio, C E G C.
+    {"levelUp",
+     0.5f,
+     0.004f,
+     {{{Wave::Triangle, 523.25f, 523.25f, 1, 0, 0.004f, 0.05f},
+       {Wave::Triangle, 659.25f, 659.25f, 1, 0.08f, 0.004f, 0.05f},
+       {Wave::Triangle, 783.99f, 783.99f, 1, 0.16f, 0.004f, 0.05f},
+       {Wave::Square, 1046.5f, 1046.5f, 0.6f, 0.24f, 0.004f, 0.12f}}},
+     4},
+    // A dash: a burst of noise whose filter opens, over a rising tone.
+    {"dashStart",
+     0.35f,
+     0.004f,
+     {{{Wave::Noise, 0, 0, 1, 0, 0.03f, 0.12f, 400, 5400},
+       {Wave::Saw, 110, 285, 0.35f, 0, 0.03f, 0.12f}}},
+     2},
+    // The end of a dash: a short falling sigh.
+    {"dashEnd",
+     0.2f,
+     0.004f,
+     {{{Wave::Noise, 0, 0, 0.6f, 0, 0.01f, 0.06f, 2500, 700},
+       {Wave::Sine, 420, 240, 0.4f, 0, 0.01f, 0.06f}}},
+     2},
+    // A trap laid: a metallic clank of inharmonic partials.
+    {"trap",
+     0.16f,
+     0.004f,
+     {{{Wave::Sine, 612, 612, 1, 0, 0.002f, 0.035f},
+       {Wave::Sine, 1381, 1381, 0.7f, 0, 0.002f, 0.035f},
+       {Wave::Sine, 2273, 2273, 0.4f, 0, 0.002f, 0.035f}}},
+     3},
+    // An explosion: low-passed noise closing down over a falling thump.
+    {"explosion",
+     0.7f,
+     0.004f,
+     {{{Wave::Noise, 0, 0, 2.5f, 0, 0.004f, 0.15f, 2600, 120},
+       {Wave::Sine, 100, 30, 0.8f, 0, 0.004f, 0.15f}}},
+     2},
+    // The player's death: a longer explosion and a tone falling an octave.
+    {"playerDeath",
+     1.0f,
+     0.004f,
+     {{{Wave::Noise, 0, 0, 2.5f, 0, 0.004f, 0.22f, 2600, 120},
+       {Wave::Sine, 120, 30, 0.8f, 0, 0.004f, 0.22f},
+       {Wave::Triangle, 330, 165, 0.35f, 0, 0.02f, 0.35f}}},
+     3},
+    // A tap on a button: a tiny click.
+    {"tap", 0.035f, 0.004f, {{{Wave::Sine, 1800, 1800, 1, 0, 0.001f, 0.008f}}}, 1},
+};
+
+audio::SoundData Render(const Recipe& r) {
+    std::vector<float> samples(static_cast<size_t>(r.seconds * kSoundRate));
+    for (int l = 0; l < r.count; ++l) {
+        const Layer& layer = r.layers[static_cast<size_t>(l)];
+        Oscillator o;
+        Noise noise(0x2545f491u + 0x9e3779b9u * static_cast<uint32_t>(l));
+        LowPass lp;
+        const float span = std::max(r.seconds - layer.start, 1e-3f);
+        // The decay as a factor a sample, from the end of the attack on.
+        const float fall = layer.decay > 0 ? Exp(-1.0f / (layer.decay * kSoundRate)) : 1.0f;
+        float held = 1;
+        for (size_t i = static_cast<size_t>(layer.start * kSoundRate); i < samples.size(); ++i) {
+            const float local = static_cast<float>(i) / kSoundRate - layer.start;
+            const float u = local / span;
+            const float f = layer.f0 + (layer.f1 - layer.f0) * u;
+            float v = 0;
+            switch (layer.wave) {
+                case Wave::Sine:
+                    v = o.Sine(f);
+                    break;
+                case Wave::Triangle:
+                    v = o.Triangle(f);
+                    break;
+                case Wave::Square:
+                    v = o.Square(f);
+                    break;
+                case Wave::Saw:
+                    v = o.Saw(f);
+                    break;
+                case Wave::Noise:
+                    v = noise.Next();
+                    break;
             }
-            return s;
-        },
-        0.0f);
-}
-
-// A gear: a bright blip sliding up a fifth.
-audio::SoundData Gear() {
-    Oscillator o, h;
-    return Make(0.09f, [&](float t, size_t) {
-        const float f = 1046.5f * (1.0f + 0.5f * std::min(1.0f, t / 0.03f));
-        return Envelope(t, 0.003f, 0.025f) * (o.Sine(f) + 0.25f * h.Triangle(2 * f));
-    });
-}
-
-// A level up: a rising arpeggio (C E G C) of square-ish tones.
-audio::SoundData LevelUp() {
-    constexpr float kNotes[] = {523.25f, 659.25f, 783.99f, 1046.5f};
-    constexpr float kStep = 0.08f;
-    Oscillator o, s;
-    return Make(0.5f, [&](float t, size_t) {
-        const int note = std::min(3, static_cast<int>(t / kStep));
-        const float local = t - static_cast<float>(note) * kStep;
-        const float decay = note == 3 ? 0.12f : 0.05f;
-        const float f = kNotes[note];
-        return Envelope(local, 0.004f, decay) * (0.7f * o.Triangle(f) + 0.3f * s.Square(f));
-    });
-}
-
-// A dash: a burst of noise whose filter opens, with a rising tone under it.
-audio::SoundData DashStart() {
-    Noise noise(0x2545f491u);
-    LowPass lp;
-    Oscillator o;
-    return Make(0.35f, [&](float t, size_t) {
-        const float cut = 400.0f + 5000.0f * std::min(1.0f, t / 0.2f);
-        const float whoosh = lp.Run(noise.Next(), cut);
-        const float tone = 0.35f * o.Saw(110.0f + 500.0f * t);
-        return Envelope(t, 0.03f, 0.12f) * (whoosh + tone);
-    });
-}
-
-// The end of a dash: a short falling sigh.
-audio::SoundData DashEnd() {
-    Noise noise(0x9e3779b9u);
-    LowPass lp;
-    Oscillator o;
-    return Make(0.2f, [&](float t, size_t) {
-        const float whoosh = lp.Run(noise.Next(), 2500.0f - 9000.0f * t);
-        return Envelope(t, 0.01f, 0.06f) * (0.6f * whoosh + 0.4f * o.Sine(420.0f - 900.0f * t));
-    });
-}
-
-// A trap laid: a metallic clank of inharmonic partials.
-audio::SoundData Trap() {
-    Oscillator a, b, c;
-    return Make(0.16f, [&](float t, size_t) {
-        const float e = Envelope(t, 0.002f, 0.035f);
-        return e * (a.Sine(612.0f) + 0.7f * b.Sine(1381.0f) + 0.4f * c.Sine(2273.0f));
-    });
-}
-
-// An explosion: low-passed noise falling in pitch over a low thump.
-audio::SoundData Explosion(float seconds, uint32_t seed, float thumpHz) {
-    Noise noise(seed);
-    LowPass lp, lp2;
-    Oscillator thump;
-    return Make(seconds, [&](float t, size_t) {
-        const float cut = 2600.0f * Exp(-t / (0.25f * seconds)) + 120.0f;
-        const float body = lp2.Run(lp.Run(noise.Next(), cut), cut);
-        const float low = thump.Sine(thumpHz * Exp(-t / 0.15f) + 30.0f);
-        return Envelope(t, 0.004f, 0.22f * seconds) * (2.5f * body + 0.8f * low);
-    });
-}
-
-// The player's death: a long explosion and a tone falling an octave.
-audio::SoundData PlayerDeath() {
-    audio::SoundData boom = Explosion(1.0f, 0x68e31da4u, 90.0f);
-    Oscillator o;
-    for (size_t i = 0; i < boom.samples.size(); ++i) {
-        const float t = static_cast<float>(i) / kSoundRate;
-        boom.samples[i] += 0.35f * Envelope(t, 0.02f, 0.35f) * o.Triangle(330.0f * Exp2(-t));
+            if (layer.cut0 > 0) {
+                v = lp.Run(v, layer.cut0 + (layer.cut1 - layer.cut0) * u);
+            }
+            float envelope = held;
+            if (local < layer.attack) {
+                envelope = local / layer.attack;
+            } else {
+                held *= fall;
+            }
+            samples[i] += layer.gain * envelope * v;
+        }
     }
-    return Make(boom.Duration() > 0 ? static_cast<float>(boom.Duration()) : 0.0f,
-                [&](float, size_t i) { return boom.samples[i]; });
-}
-
-// A tap on a button: a tiny click.
-audio::SoundData Tap() {
-    Oscillator o;
-    return Make(0.035f,
-                [&](float t, size_t) { return Envelope(t, 0.001f, 0.008f) * o.Sine(1800.0f); });
+    return Finish(std::move(samples), r.fade);
 }
 
 }  // namespace
 
 std::vector<NamedSound> SynthesiseSounds() {
     std::vector<NamedSound> out;
-    out.push_back({"engine", Engine()});
-    out.push_back({"gear", Gear()});
-    out.push_back({"levelUp", LevelUp()});
-    out.push_back({"dashStart", DashStart()});
-    out.push_back({"dashEnd", DashEnd()});
-    out.push_back({"trap", Trap()});
-    out.push_back({"explosion", Explosion(0.7f, 0x1b873593u, 70.0f)});
-    out.push_back({"playerDeath", PlayerDeath()});
-    out.push_back({"tap", Tap()});
+    out.reserve(std::size(kRecipes));
+    for (const Recipe& r : kRecipes) {
+        out.push_back({r.name, Render(r)});
+    }
     return out;
 }
 

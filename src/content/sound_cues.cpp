@@ -90,56 +90,93 @@ void SoundCues::Raise(GameEvent event, Whose whose, Killer killer, std::string c
         lastPickup_ = cue.time;
         cue.step = run_;
     }
-    cues_.OnNext(cue);
+    std::erase_if(listeners_,
+                  [](const Listener& l) { return l.owned && l.owner.Get() == nullptr; });
+    // A listener added while the cue is heard hears the next one.
+    const size_t count = listeners_.size();
+    for (size_t i = 0; i < count; ++i) {
+        if (!listeners_[i].owned || listeners_[i].owner.Get() != nullptr) {
+            listeners_[i].f(cue);
+        }
+    }
+}
+
+void SoundCues::AddListener(std::function<void(const Cue&)> f, GameObject* owner) {
+    listeners_.push_back({std::move(f), owner != nullptr, Ref<GameObject>(owner)});
 }
 
 namespace {
-// Calls `f` for every value of the stream until the car goes: one kind of pipeline per type of
-// value, however many events listen.
-template <typename T>
-void Listen(const rx::Observable<T>& stream, GameObject& car, std::function<void(const T&)> f) {
-    (stream | rx::Subscribe([f = std::move(f)](const T& v) { f(v); })).AddTo(car);
-}
+
+// What a stream of a car raises: one callable type for every stream of every car (the page
+// stays small).
+struct CarEvent {
+    SoundCues* cues;
+    GameEvent event;
+    Whose whose;
+    std::shared_ptr<const std::string> name;
+    Ref<GameObject> car;
+    // The level last seen (level ups), or the values still to let pass (a dash's end: the
+    // first value is the state at subscription, not an end).
+    std::shared_ptr<int> state;
+
+    void Raise(Killer killer = Killer::Anyone) const {
+        const GameObject* o = car.Get();
+        cues->Raise(event, whose, killer, *name,
+                    o != nullptr ? o->GetTransform().Position() : Vec3{});
+    }
+    void operator()(const int& value) const {
+        if (event == GameEvent::LevelUp) {
+            const bool up = value > *state;
+            *state = value;
+            if (!up) {
+                return;
+            }
+        }
+        Raise();
+    }
+    void operator()(const rx::Unit&) const {
+        if (state != nullptr && *state > 0) {
+            --*state;
+            return;
+        }
+        Raise();
+    }
+    void operator()(GameObject* const&) const { Raise(); }
+    void operator()(const gs::Death::Death::Record& r) const {
+        const auto* killer =
+            r.killer != nullptr ? r.killer->GetComponent<VehicleLevelManager>() : nullptr;
+        Raise(killer != nullptr && killer->IsPlayer() ? Killer::Player : Killer::NotPlayer);
+    }
+};
+
 }  // namespace
 
 void SoundCues::OnCar(GameObject& carObject) {
-    using namespace rx;
     auto* manager = carObject.GetComponent<VehicleLevelManager>();
     const bool player = manager->IsPlayer();
-    const Whose whose = player ? Whose::Player : Whose::Other;
-    const std::string name = CarLogName(carObject, player);
-    Ref<GameObject> car = &carObject;
-    auto raise = [this, whose, name, car](GameEvent event, Killer killer = Killer::Anyone) {
-        const GameObject* o = car.Get();
-        Raise(event, whose, killer, name, o != nullptr ? o->GetTransform().Position() : Vec3{});
+    const CarEvent base{.cues = this,
+                        .event = GameEvent::GearPickup,
+                        .whose = player ? Whose::Player : Whose::Other,
+                        .name = std::make_shared<const std::string>(CarLogName(carObject, player)),
+                        .car = &carObject};
+    auto on = [&base](GameEvent event, std::shared_ptr<int> state = nullptr) {
+        CarEvent e = base;
+        e.event = event;
+        e.state = std::move(state);
+        return e;
     };
-    Listen<int>(manager->ObserveGearPickup(), carObject,
-                [raise](const int&) { raise(GameEvent::GearPickup); });
-    auto level = std::make_shared<int>(manager->Level());
-    Listen<int>(manager->CarLevel().AsObservable(), carObject, [raise, level](const int& now) {
-        if (now > *level) {
-            raise(GameEvent::LevelUp);
-        }
-        *level = now;
-    });
+    Listen(manager->ObserveGearPickup(), carObject, on(GameEvent::GearPickup));
+    Listen(manager->CarLevel().AsObservable(), carObject,
+           on(GameEvent::LevelUp, std::make_shared<int>(manager->Level())));
     Transform* parent = carObject.GetTransform().Parent();
     GameObject& top = parent != nullptr ? parent->GetGameObject() : carObject;
     if (auto* dash = top.GetComponentInChildren<gs::VehicleControls::Dash>(true)) {
-        Listen<Unit>(dash->ObserveStart(), carObject,
-                     [raise](const Unit&) { raise(GameEvent::DashStart); });
-        Listen<Unit>(dash->ObserveFinish() | Skip(1), carObject,
-                     [raise](const Unit&) { raise(GameEvent::DashEnd); });
-        Listen<GameObject*>(dash->ObserveTrapLaid(), carObject,
-                            [raise](GameObject* const&) { raise(GameEvent::TrapLaid); });
+        Listen(dash->ObserveStart(), carObject, on(GameEvent::DashStart));
+        Listen(dash->ObserveFinish(), carObject, on(GameEvent::DashEnd, std::make_shared<int>(1)));
+        Listen(dash->ObserveTrapLaid(), carObject, on(GameEvent::TrapLaid));
     }
     if (auto* death = carObject.GetComponent<gs::Death::Death>()) {
-        Listen<gs::Death::Death::Record>(
-            death->ObserveExplode(), carObject, [raise](const gs::Death::Death::Record& r) {
-                const auto* killer =
-                    r.killer != nullptr ? r.killer->GetComponent<VehicleLevelManager>() : nullptr;
-                raise(GameEvent::CarDestroyed,
-                      killer != nullptr && killer->IsPlayer() ? Killer::Player : Killer::NotPlayer);
-            });
+        Listen(death->ObserveExplode(), carObject, on(GameEvent::CarDestroyed));
     }
 }
 
@@ -152,9 +189,9 @@ void SoundCues::WatchButton(ui::Button& button) {
         }
     }
     watched_.emplace_back(&button);
-    (button.ObserveClick() | Subscribe([this](Unit) {
-         Raise(GameEvent::UiTap, Whose::None, Killer::Anyone, "", {});
-     })).AddTo(button.GetGameObject());
+    Listen(button.ObserveClick(), button.GetGameObject(), [this](const rx::Unit&) {
+        Raise(GameEvent::UiTap, Whose::None, Killer::Anyone, "", {});
+    });
 }
 
 void SoundCues::OnScene(const SceneLoaded& loaded) {

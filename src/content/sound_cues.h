@@ -5,13 +5,14 @@
 // watches the game's own streams (pickups, levels, dashes, traps, explosions, button clicks)
 // and raises the cues; the sound (GameSound) and the headless runner's log listen to them.
 
+#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "platform/core/engine.h"
-#include "platform/rx/subject.h"
+#include "platform/rx/operators.h"
 
 namespace arena::ui {
 class Button;
@@ -66,6 +67,12 @@ struct Cue {
     int step = 0;  // the player's gear run: 0 for the first pickup, then up to kGearRunTop
 };
 
+// Calls `f` with every value of `stream` until `owner` is destroyed.
+template <typename T, typename F>
+void Listen(const rx::Observable<T>& stream, GameObject& owner, F f) {
+    (stream | rx::Subscribe(std::move(f))).AddTo(owner);
+}
+
 // The name the logs give a car: its root's name, with the object's index for computer cars.
 std::string CarLogName(const GameObject& carObject, bool isPlayer);
 
@@ -76,7 +83,9 @@ public:
     explicit SoundCues(Engine& engine);
     ~SoundCues() override;
 
-    rx::Observable<Cue> ObserveCues() const { return cues_.AsObservable(); }
+    // `f` hears every cue from now on, inside the frame it is raised in; with an owner, until
+    // that object is destroyed.
+    void AddListener(std::function<void(const Cue&)> f, GameObject* owner = nullptr);
     // Every click of this button raises a UI tap (a button watched twice still raises one).
     void WatchButton(ui::Button& button);
     // Raises a cue of the table (tests, and the apps' own buttons).
@@ -89,7 +98,12 @@ private:
     Engine& engine_;
     rx::Subscription cars_;
     rx::Subscription scenes_;
-    rx::Subject<Cue> cues_;
+    struct Listener {
+        std::function<void(const Cue&)> f;
+        bool owned = false;
+        Ref<GameObject> owner;
+    };
+    std::vector<Listener> listeners_;
     std::vector<Ref<ui::Button>> watched_;
     double lastPickup_ = -1e9;
     int run_ = 0;

@@ -40,6 +40,15 @@ namespace fs = std::filesystem;
 
 constexpr double kFrame = 1.0 / 60.0;
 
+}  // namespace
+
+// Failures show the preferences as the store would hold them.
+void PrintTo(const Preferences& p, std::ostream* os) {
+    *os << FormatPreferences(p);
+}
+
+namespace {
+
 std::shared_ptr<const gs::GameSettingsNamespace::GameSettings> QuietSettings() {
     const char* root = std::getenv("ARENA_SOURCE_DIR");
     const std::string path = std::string(root != nullptr ? root : ".") + "/assets/settings.json";
@@ -65,7 +74,7 @@ struct App {
         loads = engine.ObserveSceneLoaded() | rx::Subscribe([this](const SceneLoaded& loaded) {
                     if (loaded.name == gs::GameManagement::GameSceneManager::MenuScene) {
                         AddAppControls(*engine.FindScene(loaded.name),
-                                       {.vibrate = [this](int ms) { buzzes.push_back(ms); }});
+                                       {.vibrate = [](int ms) { Buzzes().push_back(ms); }});
                     }
                 });
         engine.LoadScene(gs::GameManagement::GameSceneManager::MenuScene);
@@ -130,7 +139,11 @@ struct App {
     Memory* memory = nullptr;
     GameSound* sound = nullptr;
     rx::Subscription loads;
-    std::vector<int> buzzes;
+    // The vibrations asked for (one app at a time).
+    static std::vector<int>& Buzzes() {
+        static std::vector<int> buzzes;
+        return buzzes;
+    }
 };
 
 struct TempFile {
@@ -334,18 +347,20 @@ TEST(PauseTest, ThePauseButtonStopsTheMatchClockUntilResumedOrLeft) {
 
 TEST(VibrationTest, DeathAndLevelUpBuzzUnlessSwitchedOff) {
     App app(std::make_unique<store::MemoryStore>());
+    App::Buzzes().clear();
+    auto& buzzes = App::Buzzes();
     auto& cues = app.engine.RequireSystem<SoundCues>();
     cues.Raise(GameEvent::LevelUp, Whose::Player, Killer::Anyone, "PlayerCar", {});
     cues.Raise(GameEvent::LevelUp, Whose::Other, Killer::Anyone, "Car#3", {});
     cues.Raise(GameEvent::CarDestroyed, Whose::Player, Killer::NotPlayer, "PlayerCar", {});
-    EXPECT_EQ(app.buzzes.size(), 2u);
+    EXPECT_EQ(buzzes.size(), 2u);
     app.Control(kMenuVibrationButton).Click();
     EXPECT_FALSE(app.memory->Get().vibration);
     cues.Raise(GameEvent::CarDestroyed, Whose::Player, Killer::NotPlayer, "PlayerCar", {});
-    EXPECT_EQ(app.buzzes.size(), 2u);
+    EXPECT_EQ(buzzes.size(), 2u);
     app.Control(kMenuVibrationButton).Click();
     EXPECT_TRUE(app.memory->Get().vibration);
-    EXPECT_EQ(app.buzzes.size(), 3u) << "switching on gives a taste of it";
+    EXPECT_EQ(buzzes.size(), 3u) << "switching on gives a taste of it";
 }
 
 }  // namespace

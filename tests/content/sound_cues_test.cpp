@@ -147,8 +147,7 @@ struct Heard {
     explicit Heard(int cars) {
         sound = &engine.RequireSystem<GameSound>();
         RegisterScenes(engine, Settings(cars));
-        cueWatch = engine.RequireSystem<SoundCues>().ObserveCues() |
-                   rx::Subscribe([this](const Cue& c) { cues.push_back(c); });
+        engine.RequireSystem<SoundCues>().AddListener([this](const Cue& c) { cues.push_back(c); });
         deathWatch =
             VehicleLevelManager::ObserveLevelManagers().ObserveAdd() |
             rx::Subscribe([this](const rx::CollectionAddEvent<Ref<VehicleLevelManager>>& a) {
@@ -189,7 +188,7 @@ struct Heard {
     gs::Car::PlayerVehicle* player = nullptr;
     std::vector<Cue> cues;
     std::vector<Explosion> deaths;
-    rx::Subscription cueWatch, deathWatch;
+    rx::Subscription deathWatch;
 };
 
 TEST(MatchSoundTest, AMatchRaisesTheCuesOfWhatHappenedInIt) {
@@ -316,7 +315,7 @@ TEST(MatchSoundTest, QuickPickupsRiseInPitchAndAPauseStartsTheRunAgain) {
     auto& cues = engine.RequireSystem<SoundCues>();
     auto& null = static_cast<audio::NullBackend&>(sound.GetMixer().GetBackend());
     std::vector<int> steps;
-    auto watch = cues.ObserveCues() | rx::Subscribe([&](const Cue& c) { steps.push_back(c.step); });
+    cues.AddListener([&](const Cue& c) { steps.push_back(c.step); });
     auto pickup = [&](double after) {
         const double until = engine.Time().time + after;
         while (engine.Time().time + 1e-9 < until) {
