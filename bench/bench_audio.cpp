@@ -15,7 +15,7 @@
 #include "content/scenes.h"
 #include "content/sound_bank.h"
 #include "content/sound_cues.h"
-#include "game/flow/app_scope.h"
+#include "game/flow/scopes/app_scope.h"
 #include "game/flow/game_scene_manager.h"
 #include "game/flow/game_state.h"
 #include "game/tuning/settings_file.h"

@@ -7,7 +7,7 @@
 #include "content/game_sound.h"
 #include "content/preferences.h"
 #include "content/sound_cues.h"
-#include "game/flow/app_scope.h"
+#include "game/flow/scopes/app_scope.h"
 #include "game/flow/constants.h"
 #include "game/flow/game_state.h"
 #include "game/flow/player.h"

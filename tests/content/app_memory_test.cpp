@@ -16,7 +16,7 @@
 #include "content/game_sound.h"
 #include "content/preferences.h"
 #include "content/scenes.h"
-#include "game/flow/app_scope.h"
+#include "game/flow/scopes/app_scope.h"
 #include "game/flow/game_scene_manager.h"
 #include "game/flow/game_state.h"
 #include "game/flow/player.h"

@@ -20,7 +20,7 @@
 #include "content/sound_cues.h"
 #include "game/dash/dash.h"
 #include "game/death/death.h"
-#include "game/flow/app_scope.h"
+#include "game/flow/scopes/app_scope.h"
 #include "game/flow/game_scene_manager.h"
 #include "game/flow/game_state.h"
 #include "game/tuning/settings_file.h"
