@@ -252,11 +252,13 @@ test('a player plays the whole game by touch: menu, match, death, restart, menu,
         checkEndScreen(s.end);
         figures.secondDeath = s.end;
 
-        // Back to the menu: a fresh profile. A name typed then Play tapped at once.
+        // Back to the menu: a fresh profile, from the field's initial text, which is the last
+        // name typed (the page remembers it). A name typed then Play tapped at once.
         await tapAway(page, 'mainMenu');
         await waitForPanel(page, 'MainMenu');
         s = await screens(page);
-        assert.equal(s.profile.name, '', 'a new profile with the field\'s initial text');
+        assert.equal(s.fieldText, name, 'the field starts with the last name typed');
+        assert.equal(s.profile.name, name, 'a new profile with the field\'s initial text');
         await typeName(page, 'Quick');
         await tap(page, s.rects.play);
         await waitForPanel(page, 'IngameMenu');

@@ -3,13 +3,18 @@
 //
 //   arena_native [--frames N] [--screenshot FILE] [--start SECONDS] [--autopilot] [--ai N]
 //                [--settings FILE] [--seed N] [--size WxH] [--msaa N] [--measure] [--names]
+//                [--audio device|null] [--report]
 //
 // --frames N renders N frames of 1/60 s each and exits; --screenshot FILE saves the last one
 // as a PNG; --start fires StartGame once the game clock reaches SECONDS; --autopilot lets the
 // player's car head for gears and dash by itself; --ai N sets the first wave of computer cars
 // in place of the setting; --measure prints the wall-clock frame times
 // (GPU work included) at exit; --names lays nameplate-like labels in many scripts over the
-// scene.
+// scene; --audio null plays into the null backend instead of the sound device (which is also
+// used when no device opens); --report prints at exit what was heard and remembered: the audio
+// backend, its start-up time and each sound's starts, the profile the menu gave and the mute.
+// The player's name, flag, mute and best scores are kept in
+// $XDG_CONFIG_HOME/gear-arena/preferences.txt (or ~/.config/gear-arena/...).
 
 #include <GLES3/gl3.h>
 #include <GLFW/glfw3.h>
@@ -23,20 +28,27 @@
 #include <thread>
 #include <vector>
 
+#include "content/app_controls.h"
 #include "content/autopilot.h"
+#include "content/flags.h"
+#include "content/game_sound.h"
+#include "content/preferences.h"
 #include "content/scenes.h"
 #include "content/text_sample.h"
 #include "game/flow/game_scene_manager.h"
 #include "game/flow/game_state.h"
+#include "game/flow/player.h"
 #include "game/flow/scopes/app_scope.h"
 #include "game/tuning/settings_file.h"
 #include "game/vehicle/player_vehicle.h"
 #include "native_input.h"
+#include "platform/audio/audio.h"
 #include "platform/di/lifetime_scope.h"
 #include "platform/input/input.h"
 #include "platform/render/app_loop.h"
 #include "platform/render/renderer.h"
 #include "platform/rx/operators.h"
+#include "platform/store/store.h"
 
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmissing-field-initializers"
@@ -64,13 +76,15 @@ struct Options {
     bool measure = false;
     bool names = false;
     int samples = 4;
+    bool nullAudio = false;
+    bool report = false;
 };
 
 void Usage() {
     std::fprintf(stderr,
                  "usage: arena_native [--frames N] [--screenshot FILE] [--start SECONDS] "
                  "[--autopilot] [--ai N] [--settings FILE] [--seed N] [--size WxH] [--msaa N] "
-                 "[--measure] [--names]\n");
+                 "[--measure] [--names] [--audio device|null] [--report]\n");
 }
 
 bool ParseInt(const char* text, int lo, int hi, int& out) {
@@ -103,6 +117,10 @@ bool Parse(int argc, char** argv, Options& o) {
             o.autopilot = true;
             continue;
         }
+        if (a == "--report") {
+            o.report = true;
+            continue;
+        }
         if (next == nullptr) {
             return fail("needs a value");
         }
@@ -110,6 +128,10 @@ bool Parse(int argc, char** argv, Options& o) {
         if (a == "--frames") {
             if (!ParseInt(next, 1, 1000000, o.frames))
                 return fail("wants a frame count from 1");
+        } else if (a == "--audio") {
+            if (std::strcmp(next, "device") != 0 && std::strcmp(next, "null") != 0)
+                return fail("wants device or null");
+            o.nullAudio = std::strcmp(next, "null") == 0;
         } else if (a == "--screenshot") {
             o.screenshot = next;
         } else if (a == "--settings") {
@@ -195,6 +217,25 @@ bool StartMatch(arena::Engine& engine) {
     return true;
 }
 
+// What --report prints at exit.
+void Report(arena::Engine& engine, double deviceMs, double audioMs) {
+    auto& sound = engine.RequireSystem<arena::content::GameSound>();
+    auto& mixer = sound.GetMixer();
+    std::printf("audio backend %s, device %.2f ms, start-up %.2f ms, muted %d\n",
+                std::string(mixer.GetBackend().Name()).c_str(), deviceMs, audioMs,
+                sound.Muted() ? 1 : 0);
+    for (int i = 0; i < mixer.SoundCount(); ++i) {
+        std::printf("sound %s played %d\n", mixer.SoundName(i).c_str(),
+                    sound.Played(mixer.SoundName(i)));
+    }
+    if (auto* scope = arena::di::FindScope<gs::DI::AppScope>(engine);
+        scope != nullptr && scope->IsBuilt()) {
+        const auto& player = scope->GetContainer().Resolve<gs::GameManagement::Player>();
+        std::printf("profile name \"%s\" flag %s\n", player.Name().c_str(),
+                    player.Flag().name.c_str());
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -238,10 +279,31 @@ int main(int argc, char** argv) {
         auto& renderer = engine.RequireSystem<Renderer>();
         renderer.InitGpu();
         arena::native::ForwardInput(window, input);
+        // What the player chose last time, and the sound (synthesised here).
+        auto& memory = engine.RequireSystem<arena::content::Memory>();
+        memory.Open(arena::store::OpenConfigFile("gear-arena", "preferences.txt"),
+                    arena::content::FlagCount());
+        // The device apart from the sound's own start-up (every buffer synthesised and handed
+        // to the device).
+        using Ms = std::chrono::duration<double, std::milli>;
+        const auto audioStart = std::chrono::steady_clock::now();
+        std::unique_ptr<arena::audio::Backend> device =
+            options.nullAudio ? nullptr : arena::audio::OpenBackend();
+        const auto audioOpened = std::chrono::steady_clock::now();
+        auto& sound = engine.AddSystem(
+            std::make_unique<arena::content::GameSound>(engine, std::move(device)));
+        const double deviceMs = Ms(audioOpened - audioStart).count();
+        const double audioMs = Ms(std::chrono::steady_clock::now() - audioOpened).count();
+        sound.SetMuted(memory.Get().muted);
         arena::content::RegisterScenes(engine, settings);
         arena::rx::Subscription arenaLoads =
             engine.ObserveSceneLoaded() |
             arena::rx::Subscribe([&engine, &options](const arena::SceneLoaded& loaded) {
+                if (loaded.name == gs::GameManagement::GameSceneManager::MenuScene) {
+                    if (arena::Scene* scene = engine.FindScene(loaded.name)) {
+                        arena::content::AddAppControls(*scene);
+                    }
+                }
                 if (!options.autopilot ||
                     loaded.name != gs::GameManagement::GameSceneManager::ArenaScene) {
                     return;
@@ -303,6 +365,9 @@ int main(int argc, char** argv) {
             if (lastFrame) {
                 break;
             }
+        }
+        if (options.report) {
+            Report(engine, deviceMs, audioMs);
         }
         if (options.measure && !frameMs.empty()) {
             // The first frames build the GPU caches; report the steady state.

@@ -10,6 +10,7 @@
 #include "content/autopilot.h"
 #include "content/player_bot.h"
 #include "content/scenes.h"
+#include "content/sound_cues.h"
 #include "content/ui_content.h"
 #include "game/flow/game_scene_manager.h"
 #include "game/flow/game_state.h"
@@ -49,6 +50,12 @@ public:
           matchLog_(engine_, log_),
           combatLog_(engine_, log_, options.seed) {
         arena::content::RegisterScenes(engine_, std::move(settings));
+        // What a player would hear: every cue of the sound's table as it is raised.
+        engine_.RequireSystem<arena::content::SoundCues>().AddListener(
+            [this](const arena::content::Cue& cue) {
+                log_.Write("cue", engine_.Time(),
+                           {{"name", std::string(cue.row->cue)}, {"car", cue.car}});
+            });
     }
 
     int Execute(std::string& message) {

@@ -32,6 +32,8 @@
 #include <string_view>
 #include <vector>
 
+#include "audio_page.h"
+#include "content/app_controls.h"
 #include "content/autopilot.h"
 #include "content/game_templates.h"
 #include "content/scenes.h"
@@ -231,6 +233,9 @@ void WatchScene(App& app, const arena::SceneLoaded& loaded) {
     if (app.names > 0) {
         arena::content::AddTextSample(engine, {.changeEvery = app.names == 2 ? 0 : 60});
     }
+    if (arena::Scene* scene = engine.FindScene(loaded.name)) {
+        arena::content::AddAppControls(*scene, arena::web::PageControls());
+    }
     WatchButton(app, FindButton(engine, "Play"));
     // The page keeps the screen on while a match runs (a new menu scene: a new game flow).
     if (auto* state = CurrentGameState(engine)) {
@@ -263,6 +268,7 @@ void Frame(void* arg) {
         }
     }
     arena::web::UpdateSafeArea(*app.engine);
+    arena::web::UpdateSound(*app.engine, app.figures);
     const bool drew = app.loop->Frame(delta, {.framebufferWidth = size.framebufferWidth,
                                               .framebufferHeight = size.framebufferHeight,
                                               .windowWidth = size.cssWidth,
@@ -325,6 +331,7 @@ void OnVisibility(bool hidden, void* arg) {
     }
     app.paused = hidden;
     app.figures.Set(Figure::Paused, hidden ? 1 : 0);
+    arena::web::SilenceSound(*app.engine, hidden);
     if (hidden) {
         app.input->FeedFocusLost();
         emscripten_pause_main_loop();
@@ -436,6 +443,7 @@ int main(int argc, char** argv) {
     app.start = options.start;
     app.governed = options.governor == 1;
     app.names = options.names;
+    arena::web::StartSound(*app.engine, app.figures);
     arena::content::RegisterScenes(*app.engine, settings);
     app.sceneLoads =
         app.engine->ObserveSceneLoaded() |

@@ -72,6 +72,13 @@ enum class Figure {
     GameTime,         // the engine's game clock at the last drawn frame, seconds
     GpuLost,          // 1 while the WebGL context is lost
     GpuRestores,      // times the context was given back and the GPU's objects made again
+    AudioState,       // 0: no audio context, 1: not running yet, 2: running after a gesture
+    AudioPlayed,      // sounds started
+    AudioMuted,       // 1 while the player's mute is on
+    AudioPeak,        // the highest sum of playing voices' peaks so far (1: full scale)
+    AudioStartupMs,   // the sound's start-up: every buffer synthesised and handed to the device
+    AudioDeviceMs,    // opening the device (the page's audio context)
+    MatchPaused,      // 1 while the match's pause button holds the clock
     Count
 };
 
@@ -139,6 +146,20 @@ constexpr std::string_view FigureName(Figure figure) {
             return "gpuLost";
         case Figure::GpuRestores:
             return "gpuRestores";
+        case Figure::AudioState:
+            return "audioState";
+        case Figure::AudioPlayed:
+            return "audioPlayed";
+        case Figure::AudioMuted:
+            return "audioMuted";
+        case Figure::AudioPeak:
+            return "audioPeak";
+        case Figure::AudioStartupMs:
+            return "audioStartupMs";
+        case Figure::AudioDeviceMs:
+            return "audioDeviceMs";
+        case Figure::MatchPaused:
+            return "matchPaused";
         case Figure::Count:
             break;
     }

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "content/app_controls.h"
 #include "content/ui_content.h"
 #include "game/flow/player.h"
 #include "game/flow/scopes/app_scope.h"
@@ -166,6 +167,21 @@ void PublishScreens(Engine& engine, float ratio) {
             lines.push_back(TextOf(*l));
         }
         out["board"] = {{"lines", lines}, {"lastRank", TextOf(board->lastRank)}};
+    }
+    // The app's own controls (sound, vibration, pause) and the end screen's bests.
+    for (const char* name :
+         {content::kMenuSoundButton, content::kMenuVibrationButton, content::kMatchSoundButton,
+          content::kPauseButton, content::kResumeButton, content::kQuitButton}) {
+        if (const GameObject* o = content::FindAppControl(engine, name)) {
+            rects[name] = RectOf(*o, ratio);
+        }
+    }
+    if (const GameObject* line = content::FindAppControl(engine, content::kBestLine)) {
+        const auto* label = line->GetComponent<ui::Label>();
+        out["best"] = label != nullptr ? label->Text() : std::string();
+    }
+    if (const GameObject* mark = content::FindAppControl(engine, content::kNewBestMark)) {
+        out["newBest"] = mark->ActiveInHierarchy();
     }
     out["rects"] = rects;
     if (auto* scope = di::FindScope<gs::DI::AppScope>(engine);

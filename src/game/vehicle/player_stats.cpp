@@ -19,6 +19,12 @@ std::string PlayerStats::TimeAlive() const {
     return FormatTimeAlive(GetEngine().Time().time, startOfPlayTime_);
 }
 
+double PlayerStats::SecondsAlive() const {
+    const int64_t span =
+        std::llround(GetEngine().Time().time * 1000.0) - std::llround(startOfPlayTime_ * 1000.0);
+    return span > 0 ? static_cast<double>(span) / 1000.0 : 0.0;
+}
+
 void PlayerStats::ResetStats() {
     carKilled_ = 0;
     KillerName.clear();

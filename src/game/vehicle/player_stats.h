@@ -20,6 +20,8 @@ public:
     // "Mm Ss" of game time since the last reset: minutes 0 to 59 (whole hours dropped) and
     // seconds 0 to 59, each clock reading rounded to the millisecond first.
     std::string TimeAlive() const;
+    // The same span in seconds, to the millisecond.
+    double SecondsAlive() const;
     // No cars destroyed, no killer, and the time alive counting from now.
     void ResetStats();
 
