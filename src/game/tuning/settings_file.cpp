@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <optional>
@@ -30,14 +32,35 @@ constexpr std::size_t kShownSyntaxBytes = 160;
 // The place of a structural problem is shown up to this length.
 constexpr std::size_t kShownPathBytes = 160;
 
-// A number for a message: whole numbers in full, others to six significant digits.
+// A number for a message: whole numbers in full, others with the fewest digits that read back
+// as the same value, so a value just past a bound never shows as the bound itself.
 std::string Number(double v) {
     if (v == std::floor(v) && std::fabs(v) < 1e15) {
         return std::to_string(static_cast<long long>(v));
     }
-    std::ostringstream out;
-    out << v;
-    return out.str();
+    char text[32];
+    for (int digits = 6; digits <= 17; ++digits) {
+        std::snprintf(text, sizeof text, "%.*g", digits, v);
+        if (std::strtod(text, nullptr) == v) {
+            break;
+        }
+    }
+    return text;
+}
+
+// A single-precision setting as its file most likely wrote it: 1000000.1, not 1000000.125.
+std::string Number(float v) {
+    if (v == std::floor(v) && std::fabs(v) < 1e15f) {
+        return std::to_string(static_cast<long long>(v));
+    }
+    char text[32];
+    for (int digits = 6; digits <= 9; ++digits) {
+        std::snprintf(text, sizeof text, "%.*g", digits, static_cast<double>(v));
+        if (std::strtof(text, nullptr) == v) {
+            break;
+        }
+    }
+    return text;
 }
 
 // Builds the document like the library's own reader, but keeps the message of a syntax error
@@ -218,7 +241,20 @@ public:
         return Fail(field, "expected " + expected + ", got " + TypeName(v));
     }
 
+    // The reader keeps an integer past 64 bits as a decimal number; it is an integer all the
+    // same, only out of range.
+    static bool IsHugeInteger(const Json& v) {
+        if (!v.is_number_float()) {
+            return false;
+        }
+        const double d = v.get<double>();
+        return std::isfinite(d) && d == std::floor(d) && std::fabs(d) >= 9223372036854775808.0;
+    }
+
     bool Read(const std::string& field, const Json& v, int& out) {
+        if (IsHugeInteger(v)) {
+            return Fail(field, "integer out of the 32-bit range");
+        }
         if (!v.is_number_integer()) {
             return WrongType(field, "an integer", v);
         }
@@ -249,6 +285,9 @@ public:
         return true;
     }
     bool Read(const std::string& field, const Json& v, uint32_t& out) {
+        if (IsHugeInteger(v) && v.get<double>() > 0) {
+            return Fail(field, "layer mask out of the 32-bit range");
+        }
         if (!v.is_number_integer() || (!v.is_number_unsigned() && v.get<int64_t>() < 0)) {
             return WrongType(field, "a layer mask (an integer of 0 or more)", v);
         }
@@ -558,9 +597,8 @@ const std::vector<FieldOf<VehicleHandlingSettings>>& HandlingFields() {
 
 #undef ARENA_FIELD
 
-std::string Bound(const char* verb, double bound, double value, const char* why) {
-    return "must be " + std::string(verb) + " " + Number(bound) + " (is " + Number(value) +
-           "): " + why;
+std::string Bound(const char* verb, double bound, const std::string& value, const char* why) {
+    return "must be " + std::string(verb) + " " + Number(bound) + " (is " + value + "): " + why;
 }
 
 // A broken rule: where and what; an empty problem when the value keeps to its rule.
@@ -569,17 +607,19 @@ struct Breach {
     std::string problem;
 };
 
+// `decimal`: the value is a single-precision setting, shown as such.
 Breach CheckNumber(const std::string& field, double value, const Rule& rule, bool decimal) {
+    const auto shown = [&] { return decimal ? Number(static_cast<float>(value)) : Number(value); };
     if (rule.least && value < *rule.least) {
-        return {field, Bound("at least", *rule.least, value, rule.why)};
+        return {field, Bound("at least", *rule.least, shown(), rule.why)};
     }
     if (rule.most && value > *rule.most) {
-        return {field, Bound("at most", *rule.most, value, rule.why)};
+        return {field, Bound("at most", *rule.most, shown(), rule.why)};
     }
     if (decimal && std::fabs(value) > kLargestDecimal) {
         return {field,
                 Bound(value < 0 ? "at least" : "at most",
-                      value < 0 ? -kLargestDecimal : kLargestDecimal, value, kLargestDecimalWhy)};
+                      value < 0 ? -kLargestDecimal : kLargestDecimal, shown(), kLargestDecimalWhy)};
     }
     return {};
 }
@@ -901,6 +941,10 @@ SettingsLoad LoadGameSettingsFile(const std::string& path,
     }
     if (!S_ISREG(info.st_mode)) {
         return refuse(NotRegular(info.st_mode));
+    }
+    // The file opened may not be the one looked at: its own size is checked too.
+    if (static_cast<std::uintmax_t>(info.st_size) > kMaxSettingsFileBytes) {
+        return refuse(TooLarge(static_cast<std::uintmax_t>(info.st_size)));
     }
     // Read to one byte past the cap, which tells a file that grew past it from one that fills
     // it; the size seen above only sets the first allocation.

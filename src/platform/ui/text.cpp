@@ -62,6 +62,7 @@ TextService::TextService(std::unique_ptr<TextRasterizer> rasterizer)
 TextService::~TextService() = default;
 
 TextMetrics TextService::Measure(std::string_view utf8, float pixelSize, FontStyle weight) {
+    pixelSize = pixelSize > kMaxPixelSize ? kMaxPixelSize : pixelSize;
     MakeKey(keyScratch_, utf8, pixelSize, nullptr, weight);
     if (auto it = measures_.find(keyScratch_); it != measures_.end()) {
         return it->second;
@@ -79,6 +80,7 @@ TextMetrics TextService::Measure(std::string_view utf8, float pixelSize, FontSty
 
 const TextImage& TextService::Image(std::string_view utf8, float pixelSize,
                                     const TextStyle& styleIn) {
+    pixelSize = pixelSize > kMaxPixelSize ? kMaxPixelSize : pixelSize;
     const TextStyle style = Normalized(styleIn);
     MakeKey(keyScratch_, utf8, pixelSize, &style, style.weight);
     if (auto it = index_.find(keyScratch_); it != index_.end()) {
