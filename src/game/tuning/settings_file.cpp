@@ -500,7 +500,10 @@ const std::vector<FieldOf<GameSettings>>& SettingsFields() {
                            "gears made in one frame when a match starts, which the pool does "
                            "not limit")),
         ARENA_FIELD(GameSettings, gearSpawnAmountPerLevel,
-                    AtMost(1000, "gears poured in one frame per level of an exploding car")),
+                    Within(0, 1000,
+                           "gears poured in one frame per level of an exploding car; the count "
+                           "is multiplied in unsigned 32 bits, where a negative one pours "
+                           "millions")),
         ARENA_FIELD(GameSettings, initialGearPourRadius),
         ARENA_FIELD(GameSettings, gearPourRadiusMultiplyPerLevel),
         ARENA_FIELD(GameSettings, continuousGearSpawnAmount,
@@ -622,6 +625,72 @@ Breach CheckNumber(const std::string& field, double value, const Rule& rule, boo
                       value < 0 ? -kLargestDecimal : kLargestDecimal, shown(), kLargestDecimalWhy)};
     }
     return {};
+}
+
+// ---- rules across fields ----
+
+// The most gears one pour makes: a car at the last level record pours gearSpawnAmountPerLevel
+// for each record past the first (the pour counts levels up to the table's size), each a
+// pooled object made in the frame of the death, and the arena's pool is meant for a few
+// hundred.
+constexpr double kMostGearsPoured = 1000;
+// The largest scale of a car's nameplate, vehicleUIScaleMultiplier divided by the car's scale:
+// its labels are drawn at a size in proportion, into images the size of their rectangles.
+constexpr double kLargestNameplateScale = 10;
+
+// A rule on values of several fields together, checked once every field keeps its own rule.
+struct CrossRule {
+    const char* fields;  // the values it combines, for the documentation
+    const char* rule;
+    const char* why;
+    // The first breach in `settings`; an empty problem when the values keep to the rule.
+    Breach (*check)(const GameSettings& settings, const CrossRule& self);
+};
+
+const std::vector<CrossRule>& CrossRules() {
+    static const std::vector<CrossRule> rules = {
+        {"`settings.gearSpawnAmountPerLevel` × (records of `levels` − 1)", "at most 1000",
+         "the gears of the largest pour, a car's at the last record, all made in one frame",
+         [](const GameSettings& s, const CrossRule& self) -> Breach {
+             const double records = static_cast<double>(s.levels.size());
+             const double largest = static_cast<double>(s.gearSpawnAmountPerLevel) * (records - 1);
+             if (largest <= kMostGearsPoured) {
+                 return {};
+             }
+             return {"settings.gearSpawnAmountPerLevel",
+                     "times the level records past the first (" + Number(records - 1) +
+                         ") must be at most " + Number(kMostGearsPoured) + " (is " +
+                         Number(largest) + "): " + self.why};
+         }},
+        {"`settings.vehicleUIScaleMultiplier` ÷ `levels[].vehicleScale`", "from -10 to 10",
+         "the nameplate's scale at the level; its labels are drawn in proportion, into images "
+         "the size of their rectangles",
+         [](const GameSettings& s, const CrossRule& self) -> Breach {
+             for (size_t i = 0; i < s.levels.size(); ++i) {
+                 // In single precision, as the car scales its nameplate.
+                 const float plate = s.vehicleUIScaleMultiplier / s.levels[i].VehicleScale();
+                 if (std::fabs(plate) > kLargestNameplateScale) {
+                     return {"levels[" + std::to_string(i) + "].vehicleScale",
+                             "settings.vehicleUIScaleMultiplier divided by it must be from " +
+                                 Number(-kLargestNameplateScale) + " to " +
+                                 Number(kLargestNameplateScale) + " (is " + Number(plate) +
+                                 "): " + self.why};
+                 }
+             }
+             return {};
+         }},
+    };
+    return rules;
+}
+
+bool CheckCrossRules(Reader& reader, const GameSettings& settings) {
+    for (const CrossRule& rule : CrossRules()) {
+        Breach breach = rule.check(settings, rule);
+        if (!breach.problem.empty()) {
+            return reader.Fail(breach.field, breach.problem);
+        }
+    }
+    return true;
 }
 
 template <class T>
@@ -819,6 +888,10 @@ std::string SettingsRulesMarkdown() {
     RuleRows(out, "settings.", SettingsFields());
     RuleRows(out, "levels[].", LevelFields());
     RuleRows(out, "handlingSettings.*.", HandlingFields());
+    out << "\nValues of several fields together:\n\n| Values | Rule | Why |\n|---|---|---|\n";
+    for (const CrossRule& r : CrossRules()) {
+        out << "| " << r.fields << " | " << r.rule << " | " << r.why << " |\n";
+    }
     return out.str();
 }
 
@@ -866,6 +939,9 @@ SettingsLoad ParseGameSettings(std::string_view text, std::string_view fileName,
         } else {
             ReadLevels(reader, *it, handling, settings->levels);
         }
+    }
+    if (!reader.Failed()) {
+        CheckCrossRules(reader, *settings);
     }
     if (reader.Failed()) {
         return {nullptr, reader.Error()};

@@ -115,6 +115,8 @@ public:
     // any size on a phone's screen, it keeps a glyph's bitmap and a run's image bounded when a
     // canvas is scaled without limit.
     static constexpr float kMaxPixelSize = 512;
+    // Widest outline drawn, in pixels: each pixel of an image looks that far around it.
+    static constexpr float kMaxOutlineWidth = 64;
 
     explicit TextService(std::unique_ptr<TextRasterizer> rasterizer = MakePlatformTextRasterizer());
     ~TextService();

@@ -342,6 +342,38 @@ INSTANTIATE_TEST_SUITE_P(
         BadFile{"TooManyGearsPerLevel",
                 [](Json& f) { f["settings"]["gearSpawnAmountPerLevel"] = 1001; },
                 "settings.gearSpawnAmountPerLevel", "must be at most 1000 (is 1001)"},
+        // Multiplied in unsigned 32 bits, a negative count per level pours millions.
+        BadFile{"NegativeGearsPerLevel",
+                [](Json& f) { f["settings"]["gearSpawnAmountPerLevel"] = -2146983648LL; },
+                "settings.gearSpawnAmountPerLevel", "must be at least 0 (is -2146983648)"},
+        // Values that keep their own rules but together make one frame's work or memory grow
+        // without a bound: the largest pour, and the nameplate's scale.
+        BadFile{"LargestPourPastTheMostGearsOfAPour",
+                [](Json& f) {
+                    f["settings"]["gearSpawnAmountPerLevel"] = 1000;
+                    f["levels"].push_back(f["levels"][1]);  // three records: 2000 at the last
+                },
+                "settings.gearSpawnAmountPerLevel",
+                "times the level records past the first (2) must be at most 1000 (is 2000)"},
+        BadFile{"NameplateScalePastItsBound",
+                [](Json& f) {
+                    f["settings"]["vehicleUIScaleMultiplier"] = 1e6;
+                },
+                "levels[0].vehicleScale",
+                "settings.vehicleUIScaleMultiplier divided by it must be from -10 to 10 (is "
+                "1000000)"},
+        BadFile{"NameplateScaleOfASmallCarPastItsBound",
+                [](Json& f) {
+                    f["settings"]["vehicleUIScaleMultiplier"] = 1;
+                    f["levels"][1]["vehicleScale"] = 0.05;
+                },
+                "levels[1].vehicleScale", "divided by it must be from -10 to 10 (is 20)"},
+        // A value just past a bound reads as itself, never as the bound.
+        BadFile{"DecimalJustPastTheLargestMagnitude",
+                [](Json& f) { f["settings"]["defaultSpeed"] = 1000000.1; }, "settings.defaultSpeed",
+                "must be at most 1000000 (is 1000000.1)"},
+        BadFile{"DecimalJustPastItsBound", [](Json& f) { f["settings"]["dashTime"] = 0.00099; },
+                "settings.dashTime", "must be at least 0.001 (is 0.00099)"},
         BadFile{"LowestLevelOffsetPastItsBound",
                 [](Json& f) { f["settings"]["minAiLevelRelativeToPlayer"] = -2147483648LL; },
                 "settings.minAiLevelRelativeToPlayer", "must be at least -1000"},
@@ -464,7 +496,13 @@ INSTANTIATE_TEST_SUITE_P(
                       f["settings"]["cameraHeightChangeEase"] = 0;
                       f["settings"]["aiSpawnRate"] = 0;
                       f["settings"]["deathDelayTime"] = -1;
-                      f["settings"]["gearSpawnAmountPerLevel"] = -2147483648LL;
+                  }},
+        // The values of several fields together at their bounds.
+        GoodValue{"LargestPourAndNameplate",
+                  [](Json& f) {
+                      f["settings"]["gearSpawnAmountPerLevel"] = 500;
+                      f["levels"].push_back(f["levels"][1]);  // 1000 gears at the last record
+                      f["settings"]["vehicleUIScaleMultiplier"] = -10;
                   }}),
     [](const ::testing::TestParamInfo<GoodValue>& p) { return p.param.name; });
 
@@ -503,6 +541,19 @@ INSTANTIATE_TEST_SUITE_P(
     Table, RefusedSettingsText,
     ::testing::Values(
         // A second empty level table must not hide the first.
+        // An integer past 64 bits is read as a decimal number, yet it is an integer.
+        BadText{"IntegerPastSixtyFourBits",
+                [] {
+                    return Edited(R"("dashCooldown":5)",
+                                  R"("aiCountToSpawn":18446744073709551616,"dashCooldown":5)");
+                },
+                "settings.aiCountToSpawn", "integer out of the 32-bit range"},
+        BadText{"NegativeIntegerPastSixtyFourBits",
+                [] {
+                    return Edited(R"("dashCooldown":5)",
+                                  R"("initialGearAmount":-99999999999999999999,"dashCooldown":5)");
+                },
+                "settings.initialGearAmount", "integer out of the 32-bit range"},
         BadText{"DuplicateTopLevelKey",
                 [] { return Edited("\"levels\":", "\"levels\":[],\"levels\":"); }, "levels",
                 "duplicate key"},
