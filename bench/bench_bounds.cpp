@@ -31,27 +31,31 @@ struct Costly {
 const std::vector<Costly>& Cases() {
     static const std::vector<Costly> cases = {
         {"shipped", [](Json&) {}},
-        {"most cars and gears",
+        {"most cars",
          [](Json& f) {
-             f["settings"]["aiCountToSpawn"] = 200;
-             f["settings"]["initialGearAmount"] = 10000;
-             f["settings"]["continuousGearSpawnAmount"] = 250;
-             f["settings"]["gearSpawnRate"] = 0.001;
-             f["settings"]["gearSpawnAmountPerLevel"] = 111;
+             f["settings"]["aiCountToSpawn"] = 1000;
+             f["settings"]["aiSpawnRate"] = 0;
          }},
-        {"widest levels, largest pours",
+        {"most gears, largest pours",
          [](Json& f) {
-             f["settings"]["aiCountToSpawn"] = 200;
+             f["settings"]["initialGearAmount"] = 10000;
+             f["settings"]["gearSpawnAmountPerLevel"] = 111;
              f["settings"]["minAiLevelRelativeToPlayer"] = -1000;
              f["settings"]["maxAiLevelRelativeToPlayer"] = 1000;
-             f["settings"]["gearSpawnAmountPerLevel"] = 111;
              f["settings"]["deathDelayTime"] = 0;
+         }},
+        {"most cars and gears",
+         [](Json& f) {
+             f["settings"]["aiCountToSpawn"] = 1000;
+             f["settings"]["aiSpawnRate"] = 0;
+             f["settings"]["initialGearAmount"] = 10000;
+             f["settings"]["gearSpawnAmountPerLevel"] = 111;
          }},
         {"largest nameplates",
          [](Json& f) {
-             f["settings"]["vehicleUIScaleMultiplier"] = 100;
+             f["settings"]["vehicleUIScaleMultiplier"] = 10;
              for (Json& level : f["levels"]) {
-                 level["vehicleScale"] = 0.1;
+                 level["vehicleScale"] = 1;
              }
          }},
         {"a million levels a pickup",
@@ -100,6 +104,6 @@ void BM_CostliestAcceptedFile(benchmark::State& state) {
     state.counters["slowest_frame_ms"] = slowest;
     state.counters["peak_heap_MiB"] = heap;
 }
-BENCHMARK(BM_CostliestAcceptedFile)->DenseRange(0, 4)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CostliestAcceptedFile)->DenseRange(0, 5)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -11,6 +12,7 @@
 #include <limits>
 #include <nlohmann/json.hpp>
 #include <sstream>
+#include <thread>
 
 namespace GameAssets::Scripts::GameSettingsNamespace {
 namespace {
@@ -704,6 +706,47 @@ TEST_F(SettingsFileOnDisk, AFileAtTheSizeCapIsReadAndOneByteMoreIsNot) {
     EXPECT_EQ(load.error, past +
                               ": cannot read: it holds 4194305 bytes, more than the 4194304 a "
                               "settings file may hold");
+}
+
+// The path may name another file by the time it is opened: a huge sparse file swapped in for
+// a small one between the look and the open is refused by its own size, never read into a
+// buffer of that size. A second thread swaps the two while the first loads.
+TEST_F(SettingsFileOnDisk, AFileSwappedInAfterTheSizeCheckIsRefusedByItsOwnSize) {
+    const std::string small = Write("small.json", MinimalFile().dump());
+    const std::string huge = (dir_ / "huge.json").string();
+    {
+        std::ofstream(huge).put(' ');
+        std::error_code error;
+        std::filesystem::resize_file(huge, std::uintmax_t{100} << 30, error);  // 100 GB, sparse
+        if (error) {
+            GTEST_SKIP() << "no sparse file here: " << error.message();
+        }
+    }
+    const std::string path = (dir_ / "settings.json").string();
+    const std::string next = (dir_ / "next.json").string();
+    std::filesystem::copy_file(small, path);
+    std::atomic<bool> done{false};
+    std::thread swapper([&] {
+        for (bool big = true; !done.load(); big = !big) {
+            std::filesystem::remove(next);
+            std::filesystem::create_hard_link(big ? huge : small, next);
+            std::filesystem::rename(next, path);
+        }
+    });
+    // Until the huge file was seen, at least 2000 loads, whatever the machine's load.
+    int refused = 0;
+    for (int i = 0; i < 2000 || (refused == 0 && i < 1000000); ++i) {
+        SettingsLoad load = LoadGameSettingsFile(path);
+        if (!load.Ok()) {
+            ++refused;
+            EXPECT_NE(load.error.find("bytes, more than the 4194304 a settings file may hold"),
+                      std::string::npos)
+                << load.error;
+        }
+    }
+    done = true;
+    swapper.join();
+    EXPECT_GT(refused, 0) << "the huge file was seen";
 }
 
 TEST_F(SettingsFileOnDisk, AFileNameIsShownEscapedAndCut) {
