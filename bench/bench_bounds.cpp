@@ -33,7 +33,7 @@ const std::vector<Costly>& Cases() {
         {"shipped", [](Json&) {}},
         {"most cars",
          [](Json& f) {
-             f["settings"]["aiCountToSpawn"] = 1000;
+             f["settings"]["aiCountToSpawn"] = 500;
              f["settings"]["aiSpawnRate"] = 0;
          }},
         {"most gears, largest pours",
@@ -46,7 +46,7 @@ const std::vector<Costly>& Cases() {
          }},
         {"most cars and gears",
          [](Json& f) {
-             f["settings"]["aiCountToSpawn"] = 1000;
+             f["settings"]["aiCountToSpawn"] = 500;
              f["settings"]["aiSpawnRate"] = 0;
              f["settings"]["initialGearAmount"] = 10000;
              f["settings"]["gearSpawnAmountPerLevel"] = 111;

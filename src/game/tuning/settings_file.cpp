@@ -456,9 +456,10 @@ const std::vector<FieldOf<GameSettings>>& SettingsFields() {
     static const std::vector<FieldOf<GameSettings>> fields = {
         ARENA_FIELD(GameSettings, aiTemplateToSpawn),
         ARENA_FIELD(GameSettings, aiCountToSpawn,
-                    AtMost(1000,
-                           "cars of the initial wave, each a whole car made one after another "
-                           "(the editor goes to 50; 0 or less makes none)")),
+                    AtMost(500,
+                           "cars of the initial wave, each a whole car made one after another, "
+                           "and the cars kept in play; at 1000 a frame of this machine takes "
+                           "100 ms (the editor goes to 50; 0 or less makes none)")),
         ARENA_FIELD(GameSettings, aiSpawnRate),
         ARENA_FIELD(GameSettings, chanceOfTargetingVehicle),
         ARENA_FIELD(GameSettings, aiSpawnBoundary,

@@ -334,8 +334,8 @@ INSTANTIATE_TEST_SUITE_P(
         BadFile{"ShortTrapPeriod",
                 [](Json& f) { f["settings"]["trapInstantiateFrequency"] = 0.0009; },
                 "settings.trapInstantiateFrequency", "must be at least 0.001"},
-        BadFile{"TooManyCars", [](Json& f) { f["settings"]["aiCountToSpawn"] = 1001; },
-                "settings.aiCountToSpawn", "must be at most 1000 (is 1001)"},
+        BadFile{"TooManyCars", [](Json& f) { f["settings"]["aiCountToSpawn"] = 501; },
+                "settings.aiCountToSpawn", "must be at most 500 (is 501)"},
         BadFile{"TooManyInitialGears", [](Json& f) { f["settings"]["initialGearAmount"] = 10001; },
                 "settings.initialGearAmount", "must be at most 10000 (is 10001)"},
         BadFile{"TooManyGearsPerTick",
@@ -465,7 +465,7 @@ INSTANTIATE_TEST_SUITE_P(
                   }},
         GoodValue{"MostObjects",
                   [](Json& f) {
-                      f["settings"]["aiCountToSpawn"] = 1000;
+                      f["settings"]["aiCountToSpawn"] = 500;
                       f["settings"]["initialGearAmount"] = 10000;
                       f["settings"]["continuousGearSpawnAmount"] = 10000;
                       f["settings"]["gearSpawnAmountPerLevel"] = 1000;
