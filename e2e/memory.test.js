@@ -120,13 +120,16 @@ test('thirty matches: what lives in the page stays bounded once warm', async () 
             });
         }
         figures.memoryOverThirtyMatches = samples;
-        // What lives in the page's scene and its wasm memory comes back to the same figures.
-        for (const key of ['wasmMemory', 'sceneObjects']) {
+        // The wasm memory comes back to the same figure. The scene's objects on the end screen
+        // vary with the effects still in flight and step up when a pool meets a new high
+        // (seen: 105 to 109); a leak of one a match puts eight between the two thirds compared.
+        const span = `matches ${WARM + 1} to ${WARM + Math.floor((MATCHES - WARM) / 3)}`;
+        for (const [key, slack] of [['wasmMemory', 0], ['sceneObjects', 4]]) {
             const g = growth(samples, key);
             figures[`${key}Growth`] = g;
-            assert.ok(g.lateLeast <= g.earlyMost,
+            assert.ok(g.lateLeast <= g.earlyMost + slack,
                 `${key} grows once warm: at least ${g.lateLeast} over the last matches, ` +
-                `at most ${g.earlyMost} over matches ${WARM + 1} to ${WARM + Math.floor((MATCHES - WARM) / 3)}`);
+                `at most ${g.earlyMost} over ${span}`);
         }
         // The text cache keeps new texts (each match's times and numbers) up to its budget.
         const budget = 24 * 1024 * 1024;
