@@ -6,6 +6,7 @@
 #include <memory>
 #include <vector>
 
+#include "game/ai/target_list.h"
 #include "game/tuning/game_settings.h"
 #include "game/vehicle/i_targetable.h"
 #include "platform/core/object.h"
@@ -16,14 +17,11 @@ namespace GameAssets::Scripts {
 class AITargetManager : public arena::Component {
 public:
     struct Def {
-        std::shared_ptr<const GameSettingsNamespace::GameSettings> gameSettings;
+        const GameSettingsNamespace::GameSettings& gameSettings;
     };
 
-    AITargetManager() = default;
     explicit AITargetManager(const Def& def) : gameSettings(def.gameSettings) {}
     ~AITargetManager() override;
-
-    std::shared_ptr<const GameSettingsNamespace::GameSettings> gameSettings;
 
     // The registry created last; null once it is gone.
     static AITargetManager* Instance();
@@ -35,13 +33,14 @@ public:
     ITargetable* GetTarget(int level);
 
     // The registered entries (duplicates included), for tests and diagnostics.
-    const std::vector<arena::Ref<ITargetable>>& GearTargets() const { return gearTargets_; }
-    const std::vector<arena::Ref<ITargetable>>& VehicleTargets() const { return vehicleTargets_; }
+    std::vector<arena::Ref<ITargetable>> GearTargets() const { return gearTargets_.Items(); }
+    std::vector<arena::Ref<ITargetable>> VehicleTargets() const { return vehicleTargets_.Items(); }
 
 protected:
     void OnCreate() override;
 
 private:
+    const GameSettingsNamespace::GameSettings& gameSettings;
     void AddToTargets();
     void AddTargetToCollection(ITargetable& targetable);
     void RemoveOnDisable(ITargetable& targetable);
@@ -49,8 +48,11 @@ private:
     void DropStaleEntries();
 
     static AITargetManager* instance_;
-    std::vector<arena::Ref<ITargetable>> gearTargets_;
-    std::vector<arena::Ref<ITargetable>> vehicleTargets_;
+    AI::TargetList gearTargets_;
+    AI::TargetList vehicleTargets_;
+    std::vector<ITargetable*> lower_;  // reused by GetTarget
+    // Gears registered while switched off, until they leave or go stale.
+    std::vector<arena::Ref<ITargetable>> staleCandidates_;
     arena::Ref<arena::physics::SphereCollider> sphereCollider_;
 };
 

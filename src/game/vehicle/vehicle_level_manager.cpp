@@ -4,9 +4,7 @@
 #include <cstdint>
 #include <limits>
 
-#include "game/dash/dash.h"
 #include "game/flow/constants.h"
-#include "game/ui/vehicle_ui_manager.h"
 #include "game/vehicle/gear_level_manager.h"
 #include "game/vehicle/player_vehicle.h"
 #include "game/vehicle/vehicle_model_controller.h"
@@ -31,6 +29,31 @@ rx::ReactiveCollection<arena::Ref<VehicleLevelManager>>& Registry() {
     return registry;
 }
 
+// The registration numbers of the registry's entries, in its order (so ascending): a removal
+// finds its entry by a binary search instead of comparing every entry. Kept in step with the
+// registry before each of its changes announces itself.
+std::vector<uint64_t>& RegistryOrders() {
+    static std::vector<uint64_t> orders;
+    return orders;
+}
+uint64_t nextRegistration = 0;
+
+void Register(const arena::Ref<VehicleLevelManager>& manager, uint64_t order) {
+    RegistryOrders().push_back(order);
+    Registry().Add(manager);
+}
+
+void Unregister(uint64_t order) {
+    std::vector<uint64_t>& orders = RegistryOrders();
+    const auto it = std::lower_bound(orders.begin(), orders.end(), order);
+    if (it == orders.end() || *it != order) {
+        return;
+    }
+    const auto index = static_cast<size_t>(it - orders.begin());
+    orders.erase(it);
+    Registry().RemoveAt(index);
+}
+
 int SaturatingAdd(int a, int b) {
     const int64_t sum = static_cast<int64_t>(a) + b;
     if (sum > std::numeric_limits<int>::max()) {
@@ -49,8 +72,6 @@ T* GameManagerComponent(const arena::Engine& engine) {
 }
 }  // namespace
 
-VehicleLevelManager::VehicleLevelManager() : VehicleLevelManager(Def{}) {}
-
 VehicleLevelManager::VehicleLevelManager(const Def& def)
     : gameSettings(def.gameSettings),
       pickupFx_(def.pickupFx),
@@ -60,11 +81,9 @@ VehicleLevelManager::VehicleLevelManager(const Def& def)
 
 VehicleLevelManager::~VehicleLevelManager() {
     // The destroy signal has removed the entry already; this covers a manager freed without one.
-    for (const auto& entry : Registry()) {
-        if (entry.Id() == registeredId_) {
-            Registry().Remove(entry);
-            break;
-        }
+    if (registered_) {
+        registered_ = false;
+        Unregister(registrationOrder_);
     }
 }
 
@@ -128,20 +147,20 @@ void VehicleLevelManager::ResetLevel() {
 void VehicleLevelManager::OnCreate() {
     arena::Engine& engine = GetEngine();
     gearLevelManager_ = GameManagerComponent<GearLevelManager>(engine);
-    vehicleUIManager_ = GetComponentInChildren<VehicleUIManager>(true);
+    vehicleUIManager_ = GetComponentInChildren<INameplate>(true);
     if (auto* nameplate = vehicleUIManager_.Get()) {
         // Labels not assigned with the car are the nameplate's own.
         if (!levelText_) {
-            levelText_ = nameplate->levelText;
+            levelText_ = nameplate->LevelTextLabel();
         }
         if (!nameText_) {
-            nameText_ = nameplate->nameText;
+            nameText_ = nameplate->NameTextLabel();
         }
     }
     if (arena::Transform* parent = GetTransform().Parent()) {
-        dash_ = parent->GetGameObject().GetComponentInChildren<VehicleControls::Dash>(true);
+        dash_ = parent->GetGameObject().GetComponentInChildren<IDashState>(true);
     } else {
-        dash_ = GetComponentInChildren<VehicleControls::Dash>(true);
+        dash_ = GetComponentInChildren<IDashState>(true);
     }
     PlayerVehicle* own = GetComponentInParent<PlayerVehicle>();
     isPlayer_ = own != nullptr;
@@ -155,12 +174,17 @@ void VehicleLevelManager::OnCreate() {
 
     // In the registry from now until the scene object is destroyed (a disabled car stays).
     const arena::Ref<VehicleLevelManager> self(this);
-    registeredId_ = self.Id();
     arena::GameObject& object = GetGameObject();
-    registration_ = rx::Just() | rx::Do([self] { Registry().Add(self); }) |
+    registrationOrder_ = nextRegistration++;
+    registration_ = rx::Just() | rx::Do([this, self] {
+                        registered_ = true;
+                        Register(self, registrationOrder_);
+                    }) |
                     rx::SwitchToLatest([&object] { return object.ObserveDestroy(); }) |
-                    rx::Filter([self] { return Registry().Contains(self); }) |
-                    rx::Subscribe([self] { Registry().Remove(self); });
+                    rx::Filter([this] { return registered_; }) | rx::Subscribe([this] {
+                        registered_ = false;
+                        Unregister(registrationOrder_);
+                    });
 
     vehicleModelController_ = GetComponentInChildren<VehicleModelController>(true);
 }
@@ -264,9 +288,9 @@ void VehicleLevelManager::LevelUpStep() {
     subtracting_ = false;
     for (int i = 0; i < steps; ++i) {
         expRequiredToNextLevel_ = RequirementAt(Level());
-        VehicleControls::Dash* dash = dash_.Get();
-        if (dash != nullptr && dash->hasDashed.Value()) {
-            (dash->hasDashed | rx::First([](bool dashing) { return !dashing; }) |
+        IDashState* dash = dash_.Get();
+        if (dash != nullptr && dash->DashRunning().Value()) {
+            (dash->DashRunning() | rx::First([](bool dashing) { return !dashing; }) |
              rx::Subscribe([this] {
                  RaiseLevel();
              })).AddTo(*this);
@@ -307,7 +331,7 @@ void VehicleLevelManager::RaiseLevelBy(int levels) {
 }
 
 void VehicleLevelManager::LevelChangeStep(int level) {
-    const int total = gameSettings ? gameSettings->TotalModelCount() : 0;
+    const int total = gameSettings.TotalModelCount();
     if (level <= total) {
         if (auto* controller = vehicleModelController_.Get()) {
             controller->ChangeVehicleModel(level);
@@ -325,42 +349,42 @@ void VehicleLevelManager::LevelChangeStep(int level) {
 }
 
 void VehicleLevelManager::ScaleUp() {
-    if (!gameSettings || gameSettings->levels.empty()) {
+    if (gameSettings.levels.empty()) {
         return;
     }
-    const float s = gameSettings->GetLevel(Level()).VehicleScale();
+    const float s = gameSettings.GetLevel(Level()).VehicleScale();
     GetTransform().SetLocalScale(arena::Vec3{s, s, s});
     if (auto* nameplate = vehicleUIManager_.Get()) {
         if (s != 0.0f) {  // a car shrunk to nothing keeps its nameplate's scale
-            const float m = gameSettings->VehicleUIScaleMultiplier() / s;
-            nameplate->GetTransform().SetLocalScale(arena::Vec3{m, m, m});
+            const float m = gameSettings.VehicleUIScaleMultiplier() / s;
+            nameplate->PlateTransform().SetLocalScale(arena::Vec3{m, m, m});
         }
     }
-    RaiseNameplate(gameSettings->VehicleUIPositionIncrease());
+    RaiseNameplate(gameSettings.VehicleUIPositionIncrease());
 }
 
 void VehicleLevelManager::ScaleUpMaxLevelAI() {
-    if (!gameSettings || gameSettings->levels.empty()) {
+    if (gameSettings.levels.empty()) {
         return;
     }
-    const float s = gameSettings->GetLevel(Level()).VehicleScale();
+    const float s = gameSettings.GetLevel(Level()).VehicleScale();
     GetTransform().SetLocalScale(arena::Vec3{s, s, s});
     if (auto* nameplate = vehicleUIManager_.Get()) {
         if (s != 0.0f) {
-            const float m = gameSettings->VehicleUIScaleMultiplier() / s;
-            nameplate->GetTransform().SetLocalScale(arena::Vec3{m, m, m});
+            const float m = gameSettings.VehicleUIScaleMultiplier() / s;
+            nameplate->PlateTransform().SetLocalScale(arena::Vec3{m, m, m});
         }
     }
-    RaiseNameplate(gameSettings->VehicleUIPositionIncrease() *
-                   static_cast<float>(gameSettings->TotalModelCount()));
+    RaiseNameplate(gameSettings.VehicleUIPositionIncrease() *
+                   static_cast<float>(gameSettings.TotalModelCount()));
 }
 
 void VehicleLevelManager::RaiseNameplate(float height) {
     auto* nameplate = vehicleUIManager_.Get();
-    if (nameplate == nullptr || nameplate->GetTransform().ChildCount() == 0) {
+    if (nameplate == nullptr || nameplate->PlateTransform().ChildCount() == 0) {
         return;
     }
-    arena::Transform& rect = nameplate->GetTransform().Child(0);
+    arena::Transform& rect = nameplate->PlateTransform().Child(0);
     rect.SetPosition(rect.Position() + arena::Vec3{0, height, 0});
 }
 
@@ -378,10 +402,7 @@ void VehicleLevelManager::ChangeAIColors() {
 }
 
 void VehicleLevelManager::Recolour() {
-    if (!gameSettings) {
-        return;
-    }
-    const GameSettingsNamespace::GameSettings& s = *gameSettings;
+    const GameSettingsNamespace::GameSettings& s = gameSettings;
     const int own = Level();
     const int player = PlayerVehicle::Level;
     GameSettingsNamespace::Color minimap = s.MinimapSameLevelPlayerColor();
@@ -409,10 +430,10 @@ void VehicleLevelManager::Recolour() {
 }
 
 int VehicleLevelManager::RequirementAt(int level) const {
-    if (!gameSettings || gameSettings->levels.empty()) {
+    if (gameSettings.levels.empty()) {
         return 0;
     }
-    const int requirement = gameSettings->GetLevel(level).ExpRequirement();
+    const int requirement = gameSettings.GetLevel(level).ExpRequirement();
     return requirement > 0 ? requirement : 0;
 }
 
