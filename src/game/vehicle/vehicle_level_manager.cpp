@@ -300,10 +300,10 @@ void VehicleLevelManager::LevelUpStep() {
     }
     if (atOnce > 0) {
         // The requirement as the last of these steps would have left it.
-        VehicleControls::Dash* dash = dash_.Get();
-        if (dash != nullptr && dash->hasDashed.Value()) {
+        IDashState* dash = dash_.Get();
+        if (dash != nullptr && dash->DashRunning().Value()) {
             expRequiredToNextLevel_ = RequirementAt(Level());
-            (dash->hasDashed | rx::First([](bool dashing) { return !dashing; }) |
+            (dash->DashRunning() | rx::First([](bool dashing) { return !dashing; }) |
              rx::Subscribe([this, atOnce] {
                  RaiseLevelBy(atOnce);
              })).AddTo(*this);
@@ -322,10 +322,9 @@ void VehicleLevelManager::RaiseLevelBy(int levels) {
     // The levels passed over within the table raise the nameplate as one step each would.
     const int from = Level();
     const int to = SaturatingAdd(from, levels);
-    const int total = gameSettings ? gameSettings->TotalModelCount() : 0;
-    const int passed = std::min(to - 1, total) - from;
-    if (passed > 0 && gameSettings) {
-        RaiseNameplate(gameSettings->VehicleUIPositionIncrease() * static_cast<float>(passed));
+    const int passed = std::min(to - 1, gameSettings.TotalModelCount()) - from;
+    if (passed > 0) {
+        RaiseNameplate(gameSettings.VehicleUIPositionIncrease() * static_cast<float>(passed));
     }
     SetLevel(to);
 }

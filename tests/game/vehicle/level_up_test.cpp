@@ -211,11 +211,11 @@ TEST_F(LevelUpTest, AGearWorthManyLevelsCostsNoMoreThanOneWorthAHundred) {
         SCOPED_TRACE(c.name);
         std::vector<int> requirements(static_cast<size_t>(c.records - 1), 1);
         requirements.push_back(3);
-        settings = MakeSettings(requirements);
+        // The one settings object every part holds, with a new level table of one scale.
+        *settings = *MakeSettings(requirements);
         for (auto& level : settings->levels) {
             level.vehicleScale = 1;
         }
-        gearLevelManager->gameSettings = settings;
         CarParts car = ReadyCar();
         std::vector<int> levels;
         auto watch = car.levelManager->CarLevel() |
