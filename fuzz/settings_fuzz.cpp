@@ -1,7 +1,8 @@
 // Fuzzes the settings reader, then plays every file it accepts: a headless match of the real
 // application (the runner's own match loop, with the content's templates) for a few hundred
 // frames. A crash, a sanitizer report, a timeout or a memory limit is a find; so is a refusal
-// that is not one bounded line.
+// that is not one bounded line, and so is an accepted file whose match holds more heap than
+// every match may (kMatchHeapBytes) or takes a frame past kSlowestFrameMs.
 //
 // An input that starts like JSON ('{' or white space) is the file's text. Any other input is a
 // list of edits to the shipped file (set a value to a number, a string, a boolean, null, or
@@ -9,10 +10,13 @@
 // rarely gets past the syntax and the types.
 
 #include <fuzzer/FuzzedDataProvider.h>
+#include <sanitizer/allocator_interface.h>
 
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <limits>
 #include <nlohmann/json.hpp>
@@ -20,6 +24,7 @@
 #include <string_view>
 #include <vector>
 
+#include "budget.h"
 #include "content/scenes.h"
 #include "event_log.h"
 #include "fuzz_check.h"
@@ -41,6 +46,10 @@ arena::sim::Options MatchOptions() {
 }
 
 using Json = nlohmann::json;
+
+// This thread's CPU time a frame may take under the sanitizers and the fuzzer's coverage, which
+// slow the game several times over: ten times the 100 ms a frame of the release build keeps.
+constexpr double kSlowestFrameMs = 1000;
 
 // The shipped file and the JSON pointer of every value in it, objects and lists included.
 struct Shipped {
@@ -73,7 +82,8 @@ struct Shipped {
 Json EditValue(FuzzedDataProvider& in) {
     static const double kNear[] = {0,     -1,    1,          0.001,         0.0009, 1000,
                                    1001,  10000, 10001,      1e6,           -1e6,   1e7,
-                                   1e-40, 0.5,   2147483647, -2147483648.0, 3.4e38, 1e-3};
+                                   1e-40, 0.5,   2147483647, -2147483648.0, 3.4e38, 1e-3,
+                                   10,    11,    0.05,       -2146983648.0};
     switch (in.ConsumeIntegralInRange<int>(0, 7)) {
         case 0:
             return in.PickValueInArray(kNear);
@@ -144,6 +154,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::ostringstream events;
     arena::sim::EventLog log(events);
     std::string message;
-    arena::sim::RunMatch(options, load.settings, log, message);
+    arena::sim::MatchBudget budget([] { return __sanitizer_get_current_allocated_bytes(); });
+    arena::sim::RunMatch(options, load.settings, log, message, &budget);
+    if (budget.PeakHeapGrowth() > arena::sim::kMatchHeapBytes ||
+        budget.SlowestFrameMs() > kSlowestFrameMs) {
+        std::fprintf(stderr,
+                     "an accepted file's match held %zu bytes of heap (at most %zu) and took "
+                     "%.0f ms in frame %llu (at most %.0f)\n",
+                     budget.PeakHeapGrowth(), arena::sim::kMatchHeapBytes, budget.SlowestFrameMs(),
+                     static_cast<unsigned long long>(budget.SlowestFrame()), kSlowestFrameMs);
+        std::abort();
+    }
     return 0;
 }

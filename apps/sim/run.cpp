@@ -43,8 +43,9 @@ GameState* CurrentGameState(arena::Engine& engine) {
 class Run {
 public:
     Run(const Options& options, std::shared_ptr<const GameSettingsNamespace::GameSettings> settings,
-        EventLog& log)
+        EventLog& log, RunHooks* hooks)
         : options_(options),
+          hooks_(hooks),
           engine_(arena::EngineDef{.seed = options.seed}),
           log_(log),
           matchLog_(engine_, log_),
@@ -79,7 +80,21 @@ public:
         }
         size_t next = 0;
         while (!log_.Failed() && engine_.Time().time + kStep / 2 < options_.seconds) {
+            if (hooks_ != nullptr) {
+                hooks_->BeforeStep(engine_);
+            }
             engine_.Step(kStep);
+            if (hooks_ != nullptr) {
+                hooks_->AfterStep(engine_);
+                if (matchStartDue_) {
+                    matchStartDue_ = false;
+                    hooks_->MatchStarted(engine_);
+                }
+                if (arenaLoaded_) {
+                    arenaLoaded_ = false;
+                    matchStartDue_ = true;
+                }
+            }
             if (endScreenDue_) {
                 // The end screen filled its texts when it was shown, in the frame before.
                 endScreenDue_ = false;
@@ -92,6 +107,10 @@ public:
             if (matchEnded_) {
                 matchEnded_ = false;
                 const int played = combatLog_.OnMatchEnded();
+                played_ = played;
+                if (hooks_ != nullptr) {
+                    hooks_->MatchEnded(engine_, played);
+                }
                 if (options_.matches > 0) {
                     runOver_ = played >= options_.matches;
                     respawnDue_ = !runOver_;
@@ -99,13 +118,30 @@ public:
             } else if (respawnDue_) {
                 // A frame after the summary, as a player reading the end screen would.
                 respawnDue_ = false;
-                if (!arena::content::PressEndScreenButton(engine_, true)) {
+                if (hooks_ != nullptr && hooks_->NextFromMenu(played_, menuInput_) &&
+                    arena::content::PressEndScreenButton(engine_, false)) {
+                    menuPlayDue_ = true;
+                } else if (!arena::content::PressEndScreenButton(engine_, true)) {
                     if (GameState* gameState = CurrentGameState(engine_)) {
                         gameState->Fire(GameManagement::StateTriggers::Respawn);
                     }
                 }
             }
-            if (runOver_) {
+            if (menuPlayFrames_ > 0 && --menuPlayFrames_ == 0) {
+                // A second and a half on the main menu, as a player typing a name would take (and
+                // past the scheduler's sweep of ended pipelines).
+                if (hooks_ != nullptr) {
+                    hooks_->MenuShown(engine_);
+                }
+                GameState* gameState = CurrentGameState(engine_);
+                if (gameState == nullptr ||
+                    !gameState->CanFire(GameManagement::StateTriggers::StartGame) ||
+                    !arena::content::PlayFromMainMenu(engine_, menuInput_)) {
+                    message = "the main menu did not start the next match";
+                    return kRefused;
+                }
+            }
+            if (runOver_ || (hooks_ != nullptr && hooks_->Stop(engine_))) {
                 break;
             }
             // At most one trigger a frame, as a player pressing buttons would; a trigger is due
@@ -140,6 +176,7 @@ private:
                    {{"name", loaded.name},
                     {"mode", loaded.mode == arena::LoadMode::Single ? "single" : "additive"}});
         if (loaded.name == GameManagement::GameSceneManager::ArenaScene) {
+            arenaLoaded_ = true;
             combatLog_.OnArenaLoaded();
             if (auto* player = engine_.FindFirstObjectOfType<Car::PlayerVehicle>()) {
                 if (options_.bot == "hunter") {
@@ -154,6 +191,10 @@ private:
             return;
         }
         matchLog_.OnMenuLoaded();
+        if (menuPlayDue_) {
+            menuPlayDue_ = false;
+            menuPlayFrames_ = 90;
+        }
         // A new application scope: follow its game flow. The stream replays the start-up
         // transition that happened while the scene was built.
         GameState* gameState = CurrentGameState(engine_);
@@ -220,6 +261,7 @@ private:
     }
 
     const Options& options_;
+    RunHooks* hooks_;
     arena::Engine engine_;
     EventLog& log_;
     MatchLog matchLog_;
@@ -231,6 +273,14 @@ private:
     std::optional<States> state_;
     bool endScreenDue_ = false;
     bool matchEnded_ = false;
+    // The soak's steering: matches played, a start from the main menu due, the frames left
+    // before it, and a match whose first frame is due.
+    int played_ = 0;
+    arena::content::MenuInput menuInput_;
+    bool menuPlayDue_ = false;
+    int menuPlayFrames_ = 0;
+    bool arenaLoaded_ = false;
+    bool matchStartDue_ = false;
 };
 
 }  // namespace
@@ -238,8 +288,8 @@ private:
 int RunMatch(
     const Options& options,
     std::shared_ptr<const GameAssets::Scripts::GameSettingsNamespace::GameSettings> settings,
-    EventLog& log, std::string& message) {
-    Run run(options, std::move(settings), log);
+    EventLog& log, std::string& message, RunHooks* hooks) {
+    Run run(options, std::move(settings), log, hooks);
     return run.Execute(message);
 }
 

@@ -202,6 +202,13 @@ void PublishScreens(Engine& engine, float ratio) {
     const struct mallinfo heap = mallinfo();
     out["heapUsed"] = heap.uordblks;
     out["heapTotal"] = heap.arena;
+    if (auto* ui = engine.GetSystem<ui::UiSystem>()) {
+        out["textCacheBytes"] = ui->Text().Stats().bytes;
+        out["textCacheImages"] = ui->Text().Stats().entries;
+    }
+    out["sceneObjects"] = engine.ObjectCount();
+    out["gameTime"] = engine.Time().time;
+    out["gameFrames"] = engine.Time().frameCount;
     arena_screens_set(out.dump(-1, ' ', false, json::error_handler_t::replace).c_str());
 }
 

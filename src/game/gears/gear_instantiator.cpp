@@ -1,5 +1,7 @@
 #include "game/gears/gear_instantiator.h"
 
+#include <algorithm>
+
 #include "platform/core/engine.h"
 #include "platform/rx/operators.h"
 #include "platform/rx/time.h"
@@ -101,6 +103,10 @@ void GearInstantiator::PourGear(Vec3 center, float radius, int amount,
     using namespace arena::rx;
     arena::pool::ObjectPool& pool = *gearPool_;
     arena::Transform& parent = pool.GetTransform();
+    // Deaths in quick succession pour more than the cars pick up: a pour stops where the gears
+    // out would pass the pool's capacity by more than one largest pour.
+    const int room = pool.Capacity() + kMostGearsOutPastCapacity - pool.SpawnedCount(gearTemplate);
+    amount = std::min(amount, std::max(room, 0));
     for (int i = 0; i < amount; ++i) {
         const Vec3 offset = RandomOffset(radius);
         const Vec3 target{center.x + offset.x, 0.5f, center.z + offset.z};

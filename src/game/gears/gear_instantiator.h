@@ -38,6 +38,9 @@ class GearInstantiator : public arena::Component {
 public:
     // The tag of the object that carries the gear pool.
     static constexpr const char* GearPoolTag = "GearPool";
+    // Gears out of the pool that pours may bring beyond its capacity: the largest pour a
+    // settings file may ask for.
+    static constexpr int kMostGearsOutPastCapacity = 1000;
 
     // Values the editor assigns.
     struct Def {
@@ -54,6 +57,7 @@ public:
     // The spawner created last.
     static GearInstantiator* Instance();
     void InstantiateGear(arena::Vec3 center, float radius, int amount);
+    // Pours at most what keeps the gears out within kMostGearsOutPastCapacity of the capacity.
     void PourGear(arena::Vec3 center, float radius, int amount, int spawnAmountPerFrame);
 
     // The pool found at creation (the one on the object tagged "GearPool").

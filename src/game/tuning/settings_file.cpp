@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <optional>
@@ -30,14 +32,35 @@ constexpr std::size_t kShownSyntaxBytes = 160;
 // The place of a structural problem is shown up to this length.
 constexpr std::size_t kShownPathBytes = 160;
 
-// A number for a message: whole numbers in full, others to six significant digits.
+// A number for a message: whole numbers in full, others with the fewest digits that read back
+// as the same value, so a value just past a bound never shows as the bound itself.
 std::string Number(double v) {
     if (v == std::floor(v) && std::fabs(v) < 1e15) {
         return std::to_string(static_cast<long long>(v));
     }
-    std::ostringstream out;
-    out << v;
-    return out.str();
+    char text[32];
+    for (int digits = 6; digits <= 17; ++digits) {
+        std::snprintf(text, sizeof text, "%.*g", digits, v);
+        if (std::strtod(text, nullptr) == v) {
+            break;
+        }
+    }
+    return text;
+}
+
+// A single-precision setting as its file most likely wrote it: 1000000.1, not 1000000.125.
+std::string Number(float v) {
+    if (v == std::floor(v) && std::fabs(v) < 1e15f) {
+        return std::to_string(static_cast<long long>(v));
+    }
+    char text[32];
+    for (int digits = 6; digits <= 9; ++digits) {
+        std::snprintf(text, sizeof text, "%.*g", digits, static_cast<double>(v));
+        if (std::strtof(text, nullptr) == v) {
+            break;
+        }
+    }
+    return text;
 }
 
 // Builds the document like the library's own reader, but keeps the message of a syntax error
@@ -218,7 +241,20 @@ public:
         return Fail(field, "expected " + expected + ", got " + TypeName(v));
     }
 
+    // The reader keeps an integer past 64 bits as a decimal number; it is an integer all the
+    // same, only out of range.
+    static bool IsHugeInteger(const Json& v) {
+        if (!v.is_number_float()) {
+            return false;
+        }
+        const double d = v.get<double>();
+        return std::isfinite(d) && d == std::floor(d) && std::fabs(d) >= 9223372036854775808.0;
+    }
+
     bool Read(const std::string& field, const Json& v, int& out) {
+        if (IsHugeInteger(v)) {
+            return Fail(field, "integer out of the 32-bit range");
+        }
         if (!v.is_number_integer()) {
             return WrongType(field, "an integer", v);
         }
@@ -249,6 +285,9 @@ public:
         return true;
     }
     bool Read(const std::string& field, const Json& v, uint32_t& out) {
+        if (IsHugeInteger(v) && v.get<double>() > 0) {
+            return Fail(field, "layer mask out of the 32-bit range");
+        }
         if (!v.is_number_integer() || (!v.is_number_unsigned() && v.get<int64_t>() < 0)) {
             return WrongType(field, "a layer mask (an integer of 0 or more)", v);
         }
@@ -417,9 +456,10 @@ const std::vector<FieldOf<GameSettings>>& SettingsFields() {
     static const std::vector<FieldOf<GameSettings>> fields = {
         ARENA_FIELD(GameSettings, aiTemplateToSpawn),
         ARENA_FIELD(GameSettings, aiCountToSpawn,
-                    AtMost(1000,
-                           "cars of the initial wave, each a whole car made one after another "
-                           "(the editor goes to 50; 0 or less makes none)")),
+                    AtMost(500,
+                           "cars of the initial wave, each a whole car made one after another, "
+                           "and the cars kept in play; at 1000 a frame of this machine takes "
+                           "100 ms (the editor goes to 50; 0 or less makes none)")),
         ARENA_FIELD(GameSettings, aiSpawnRate),
         ARENA_FIELD(GameSettings, chanceOfTargetingVehicle),
         ARENA_FIELD(GameSettings, aiSpawnBoundary,
@@ -461,7 +501,10 @@ const std::vector<FieldOf<GameSettings>>& SettingsFields() {
                            "gears made in one frame when a match starts, which the pool does "
                            "not limit")),
         ARENA_FIELD(GameSettings, gearSpawnAmountPerLevel,
-                    AtMost(1000, "gears poured in one frame per level of an exploding car")),
+                    Within(0, 1000,
+                           "gears poured in one frame per level of an exploding car; the count "
+                           "is multiplied in unsigned 32 bits, where a negative one pours "
+                           "millions")),
         ARENA_FIELD(GameSettings, initialGearPourRadius),
         ARENA_FIELD(GameSettings, gearPourRadiusMultiplyPerLevel),
         ARENA_FIELD(GameSettings, continuousGearSpawnAmount,
@@ -558,9 +601,8 @@ const std::vector<FieldOf<VehicleHandlingSettings>>& HandlingFields() {
 
 #undef ARENA_FIELD
 
-std::string Bound(const char* verb, double bound, double value, const char* why) {
-    return "must be " + std::string(verb) + " " + Number(bound) + " (is " + Number(value) +
-           "): " + why;
+std::string Bound(const char* verb, double bound, const std::string& value, const char* why) {
+    return "must be " + std::string(verb) + " " + Number(bound) + " (is " + value + "): " + why;
 }
 
 // A broken rule: where and what; an empty problem when the value keeps to its rule.
@@ -569,19 +611,87 @@ struct Breach {
     std::string problem;
 };
 
+// `decimal`: the value is a single-precision setting, shown as such.
 Breach CheckNumber(const std::string& field, double value, const Rule& rule, bool decimal) {
+    const auto shown = [&] { return decimal ? Number(static_cast<float>(value)) : Number(value); };
     if (rule.least && value < *rule.least) {
-        return {field, Bound("at least", *rule.least, value, rule.why)};
+        return {field, Bound("at least", *rule.least, shown(), rule.why)};
     }
     if (rule.most && value > *rule.most) {
-        return {field, Bound("at most", *rule.most, value, rule.why)};
+        return {field, Bound("at most", *rule.most, shown(), rule.why)};
     }
     if (decimal && std::fabs(value) > kLargestDecimal) {
         return {field,
                 Bound(value < 0 ? "at least" : "at most",
-                      value < 0 ? -kLargestDecimal : kLargestDecimal, value, kLargestDecimalWhy)};
+                      value < 0 ? -kLargestDecimal : kLargestDecimal, shown(), kLargestDecimalWhy)};
     }
     return {};
+}
+
+// ---- rules across fields ----
+
+// The most gears one pour makes: a car at the last level record pours gearSpawnAmountPerLevel
+// for each record past the first (the pour counts levels up to the table's size), each a
+// pooled object made in the frame of the death, and the arena's pool is meant for a few
+// hundred.
+constexpr double kMostGearsPoured = 1000;
+// The largest scale of a car's nameplate, vehicleUIScaleMultiplier divided by the car's scale:
+// its labels are drawn at a size in proportion, into images the size of their rectangles.
+constexpr double kLargestNameplateScale = 10;
+
+// A rule on values of several fields together, checked once every field keeps its own rule.
+struct CrossRule {
+    const char* fields;  // the values it combines, for the documentation
+    const char* rule;
+    const char* why;
+    // The first breach in `settings`; an empty problem when the values keep to the rule.
+    Breach (*check)(const GameSettings& settings, const CrossRule& self);
+};
+
+const std::vector<CrossRule>& CrossRules() {
+    static const std::vector<CrossRule> rules = {
+        {"`settings.gearSpawnAmountPerLevel` × (records of `levels` − 1)", "at most 1000",
+         "the gears of the largest pour, a car's at the last record, all made in one frame",
+         [](const GameSettings& s, const CrossRule& self) -> Breach {
+             const double records = static_cast<double>(s.levels.size());
+             const double largest = static_cast<double>(s.gearSpawnAmountPerLevel) * (records - 1);
+             if (largest <= kMostGearsPoured) {
+                 return {};
+             }
+             return {"settings.gearSpawnAmountPerLevel",
+                     "times the level records past the first (" + Number(records - 1) +
+                         ") must be at most " + Number(kMostGearsPoured) + " (is " +
+                         Number(largest) + "): " + self.why};
+         }},
+        {"`settings.vehicleUIScaleMultiplier` ÷ `levels[].vehicleScale`", "from -10 to 10",
+         "the nameplate's scale at the level; its labels are drawn in proportion, into images "
+         "the size of their rectangles",
+         [](const GameSettings& s, const CrossRule& self) -> Breach {
+             for (size_t i = 0; i < s.levels.size(); ++i) {
+                 // In single precision, as the car scales its nameplate.
+                 const float plate = s.vehicleUIScaleMultiplier / s.levels[i].VehicleScale();
+                 if (std::fabs(plate) > kLargestNameplateScale) {
+                     return {"levels[" + std::to_string(i) + "].vehicleScale",
+                             "settings.vehicleUIScaleMultiplier divided by it must be from " +
+                                 Number(-kLargestNameplateScale) + " to " +
+                                 Number(kLargestNameplateScale) + " (is " + Number(plate) +
+                                 "): " + self.why};
+                 }
+             }
+             return {};
+         }},
+    };
+    return rules;
+}
+
+bool CheckCrossRules(Reader& reader, const GameSettings& settings) {
+    for (const CrossRule& rule : CrossRules()) {
+        Breach breach = rule.check(settings, rule);
+        if (!breach.problem.empty()) {
+            return reader.Fail(breach.field, breach.problem);
+        }
+    }
+    return true;
 }
 
 template <class T>
@@ -779,6 +889,10 @@ std::string SettingsRulesMarkdown() {
     RuleRows(out, "settings.", SettingsFields());
     RuleRows(out, "levels[].", LevelFields());
     RuleRows(out, "handlingSettings.*.", HandlingFields());
+    out << "\nValues of several fields together:\n\n| Values | Rule | Why |\n|---|---|---|\n";
+    for (const CrossRule& r : CrossRules()) {
+        out << "| " << r.fields << " | " << r.rule << " | " << r.why << " |\n";
+    }
     return out.str();
 }
 
@@ -826,6 +940,9 @@ SettingsLoad ParseGameSettings(std::string_view text, std::string_view fileName,
         } else {
             ReadLevels(reader, *it, handling, settings->levels);
         }
+    }
+    if (!reader.Failed()) {
+        CheckCrossRules(reader, *settings);
     }
     if (reader.Failed()) {
         return {nullptr, reader.Error()};
@@ -901,6 +1018,10 @@ SettingsLoad LoadGameSettingsFile(const std::string& path,
     }
     if (!S_ISREG(info.st_mode)) {
         return refuse(NotRegular(info.st_mode));
+    }
+    // The file opened may not be the one looked at: its own size is checked too.
+    if (static_cast<std::uintmax_t>(info.st_size) > kMaxSettingsFileBytes) {
+        return refuse(TooLarge(static_cast<std::uintmax_t>(info.st_size)));
     }
     // Read to one byte past the cap, which tells a file that grew past it from one that fills
     // it; the size seen above only sets the first allocation.

@@ -270,13 +270,21 @@ void VehicleLevelManager::LevelUpStep() {
     // Every step of a chain subtracts the requirement as it stood when the chain began; the
     // innermost step then renews the requirement and raises the level first, the outermost
     // last, each reading the level the steps before it left.
+    const int requirement = expRequiredToNextLevel_;
     int steps = 0;
     subtracting_ = true;
     do {
         ++steps;
         reentered_ = false;
-        exp_.SetValue(exp_.Value() - expRequiredToNextLevel_);
-    } while (reentered_);
+        exp_.SetValue(exp_.Value() - requirement);
+    } while (reentered_ && steps < kStepsOneByOne);
+    int atOnce = 0;
+    if (reentered_ && requirement > 0) {
+        // The rest of the chain: every requirement the experience still holds, at once.
+        atOnce = exp_.Value() / requirement;
+        reentered_ = false;
+        exp_.SetValue(exp_.Value() - atOnce * requirement);
+    }
     subtracting_ = false;
     for (int i = 0; i < steps; ++i) {
         expRequiredToNextLevel_ = RequirementAt(Level());
@@ -290,10 +298,35 @@ void VehicleLevelManager::LevelUpStep() {
             RaiseLevel();
         }
     }
+    if (atOnce > 0) {
+        // The requirement as the last of these steps would have left it.
+        IDashState* dash = dash_.Get();
+        if (dash != nullptr && dash->DashRunning().Value()) {
+            expRequiredToNextLevel_ = RequirementAt(Level());
+            (dash->DashRunning() | rx::First([](bool dashing) { return !dashing; }) |
+             rx::Subscribe([this, atOnce] {
+                 RaiseLevelBy(atOnce);
+             })).AddTo(*this);
+        } else {
+            expRequiredToNextLevel_ = RequirementAt(SaturatingAdd(Level(), atOnce - 1));
+            RaiseLevelBy(atOnce);
+        }
+    }
 }
 
 void VehicleLevelManager::RaiseLevel() {
     SetLevel(Level() + 1);
+}
+
+void VehicleLevelManager::RaiseLevelBy(int levels) {
+    // The levels passed over within the table raise the nameplate as one step each would.
+    const int from = Level();
+    const int to = SaturatingAdd(from, levels);
+    const int passed = std::min(to - 1, gameSettings.TotalModelCount()) - from;
+    if (passed > 0) {
+        RaiseNameplate(gameSettings.VehicleUIPositionIncrease() * static_cast<float>(passed));
+    }
+    SetLevel(to);
 }
 
 void VehicleLevelManager::LevelChangeStep(int level) {

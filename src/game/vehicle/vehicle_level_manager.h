@@ -101,6 +101,7 @@ private:
     void PickUp(arena::physics::Rigidbody& gear);
     void LevelUpStep();
     void RaiseLevel();
+    void RaiseLevelBy(int levels);
     void LevelChangeStep(int level);
     void Recolour();
     void RaiseNameplate(float height);
@@ -130,6 +131,10 @@ private:
     // later ones also see the remainders that nested steps would have superseded.
     bool subtracting_ = false;
     bool reentered_ = false;
+    // Steps of one chain taken one by one, each with its own remainder and level; the steps
+    // past them (a pickup worth more levels than any table holds) are taken at once: one
+    // subtraction, one rise of the level, so a chain's work does not grow with the worth.
+    static constexpr int kStepsOneByOne = 64;
 
     // Keeps the registry entry until the destroy signal; not bound to the object's bag.
     arena::rx::Subscription registration_;

@@ -1,6 +1,7 @@
 #include "platform/rx/observable.h"
 
 #include <algorithm>
+#include <atomic>
 
 #include "platform/rx/scheduler.h"
 
@@ -8,6 +9,20 @@ namespace arena::rx {
 
 namespace {
 UnhandledErrorHook g_unhandledErrorHook = nullptr;
+// Relaxed: a figure to read between frames, not a synchronisation point.
+std::atomic<std::size_t> g_liveNodes{0};
+}  // namespace
+
+std::size_t detail::LiveNodeCount() noexcept {
+    return g_liveNodes.load(std::memory_order_relaxed);
+}
+
+void detail::CountNode(int delta) noexcept {
+    if (delta > 0) {
+        g_liveNodes.fetch_add(1, std::memory_order_relaxed);
+    } else {
+        g_liveNodes.fetch_sub(1, std::memory_order_relaxed);
+    }
 }
 
 UnhandledErrorHook SetUnhandledErrorHook(UnhandledErrorHook hook) {

@@ -36,10 +36,15 @@ UnhandledErrorHook SetUnhandledErrorHook(UnhandledErrorHook hook);
 
 namespace detail {
 
+// Nodes alive now, of every pipeline (sources, operator stages, observers): a figure for soak
+// runs and leak checks, which must come back to the same value when the same scene is rebuilt.
+std::size_t LiveNodeCount() noexcept;
+void CountNode(int delta) noexcept;
+
 // Base of every pipeline node: an intrusive, non-atomic reference count and a dispose hook.
 class Node {
 public:
-    Node() = default;
+    Node() noexcept { CountNode(1); }
     Node(const Node&) = delete;
     Node& operator=(const Node&) = delete;
 
@@ -56,7 +61,7 @@ public:
     virtual bool IsStopped() const { return false; }
 
 protected:
-    virtual ~Node() = default;
+    virtual ~Node() { CountNode(-1); }
 
 private:
     mutable std::uint32_t refs_ = 0;

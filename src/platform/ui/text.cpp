@@ -62,6 +62,7 @@ TextService::TextService(std::unique_ptr<TextRasterizer> rasterizer)
 TextService::~TextService() = default;
 
 TextMetrics TextService::Measure(std::string_view utf8, float pixelSize, FontStyle weight) {
+    pixelSize = pixelSize > kMaxPixelSize ? kMaxPixelSize : pixelSize;
     MakeKey(keyScratch_, utf8, pixelSize, nullptr, weight);
     if (auto it = measures_.find(keyScratch_); it != measures_.end()) {
         return it->second;
@@ -79,7 +80,18 @@ TextMetrics TextService::Measure(std::string_view utf8, float pixelSize, FontSty
 
 const TextImage& TextService::Image(std::string_view utf8, float pixelSize,
                                     const TextStyle& styleIn) {
-    const TextStyle style = Normalized(styleIn);
+    // A run past the largest size is drawn at it, its outline and shadow in proportion.
+    TextStyle bounded = styleIn;
+    if (pixelSize > kMaxPixelSize) {
+        const float k = kMaxPixelSize / pixelSize;
+        bounded.outlineWidth *= k;
+        bounded.shadowOffset = bounded.shadowOffset * k;
+        pixelSize = kMaxPixelSize;
+    }
+    bounded.outlineWidth = std::min(bounded.outlineWidth, kMaxOutlineWidth);
+    bounded.shadowOffset = {std::clamp(bounded.shadowOffset.x, -kMaxPixelSize, kMaxPixelSize),
+                            std::clamp(bounded.shadowOffset.y, -kMaxPixelSize, kMaxPixelSize)};
+    const TextStyle style = Normalized(bounded);
     MakeKey(keyScratch_, utf8, pixelSize, &style, style.weight);
     if (auto it = index_.find(keyScratch_); it != index_.end()) {
         it->second->lastFrame = frame_;

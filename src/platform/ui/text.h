@@ -111,6 +111,12 @@ public:
     static constexpr size_t kDefaultBudgetBytes = 24u << 20;
     // Longest side of an image; a longer run is cut (labels ellipsise long before this).
     static constexpr int kMaxImageSide = 4096;
+    // Largest size a run is measured and drawn at; a larger one is taken at this size. Far above
+    // any size on a phone's screen, it keeps a glyph's bitmap and a run's image bounded when a
+    // canvas is scaled without limit.
+    static constexpr float kMaxPixelSize = 512;
+    // Widest outline drawn, in pixels: each pixel of an image looks that far around it.
+    static constexpr float kMaxOutlineWidth = 64;
 
     explicit TextService(std::unique_ptr<TextRasterizer> rasterizer = MakePlatformTextRasterizer());
     ~TextService();

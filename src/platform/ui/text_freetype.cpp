@@ -339,7 +339,18 @@ void FreeTypeRasterizer::Rasterize(std::string_view utf8, float pixelSize, const
     Shape(utf8, pixelSize, style.weight);
     std::vector<GlyphBitmap> bitmaps;
     float minX = 1e30f, minY = 1e30f, maxX = -1e30f, maxY = -1e30f;
+    // The image keeps kMaxImageSide pixels from its left edge: glyphs placed further right are
+    // cut anyway, and are not drawn into bitmaps first (a very long run would hold them all).
+    float leftmost = 1e30f;
     for (const PlacedGlyph& g : glyphs_) {
+        leftmost = std::min(leftmost, g.x);
+    }
+    const float rightmost =
+        leftmost + static_cast<float>(TextService::kMaxImageSide) + 2.0f * pixelSize;
+    for (const PlacedGlyph& g : glyphs_) {
+        if (g.x > rightmost) {
+            continue;
+        }
         Face& face = faces_[static_cast<size_t>(g.face)];
         SetSize(face, pixelSize);
         if (FT_Load_Glyph(face.ft, g.glyph, FT_LOAD_COLOR | FT_LOAD_NO_HINTING) != 0) {

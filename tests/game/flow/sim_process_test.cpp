@@ -1,9 +1,11 @@
 // Runs the headless runner as a process, as ./arena sim does, and reads its event log.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -232,22 +234,107 @@ TEST_F(SimProcess, BadCommandLinesAreRefusedWithStatusTwo) {
 }
 
 // Events that cannot be written are not a finished run: the runner stops at once with one line
-// and status 3, whether the log goes to a file or to standard output.
+// and status 3, whether the log goes to a file that may grow no further, to a full device on
+// standard output, or to a pipe whose reader went away (`arena sim | head`).
 TEST_F(SimProcess, UnwritableEventsEndTheRunWithStatusThree) {
-    Result toFile = Run({"--events", "/dev/full", "--seconds", "2"});
-    EXPECT_EQ(toFile.status, 3);
-    EXPECT_EQ(toFile.stderrText,
-              "arena sim: cannot write the events: No space left on device (writing to "
-              "'/dev/full')\n");
 #ifdef ARENA_SIM_BINARY
-    std::string err = (dir_ / "stderr.txt").string();
-    std::string command = Quote(ARENA_SIM_BINARY) + " --seconds 2 >/dev/full 2>" + Quote(err);
-    int raw = std::system(command.c_str());
-    EXPECT_EQ(WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, 3);
-    EXPECT_EQ(ReadFile(err),
-              "arena sim: cannot write the events: No space left on device (writing to standard "
-              "output)\n");
+    struct Case {
+        const char* name;
+        std::string command;  // runs the runner; its standard error goes to `err`
+        const char* line;     // the one line it must write
+    };
+    const std::string sim = Quote(ARENA_SIM_BINARY);
+    const std::string err = Quote((dir_ / "stderr.txt").string());
+    const std::string events = Quote((dir_ / "events.jsonl").string());
+    const std::vector<Case> cases = {
+        {"a file past the size limit",
+         "ulimit -f 1; " + sim + " --events " + events + " --seconds 20 --fire StartGame@1 2>" +
+             err,
+         "arena sim: cannot write the events: File too large (writing to '"},
+        {"a full device on standard output", sim + " --seconds 2 >/dev/full 2>" + err,
+         "arena sim: cannot write the events: No space left on device (writing to standard "
+         "output)\n"},
+        // The reader takes the first line and leaves; the status is the runner's own (pipefail
+        // in a shell that has it, else read back through a file).
+        {"a closed pipe on standard output",
+         "{ " + sim + " --seconds 30 2>" + err + "; echo $? >" +
+             Quote((dir_ / "status.txt").string()) + "; } | head -n 1 >/dev/null",
+         "arena sim: cannot write the events: Broken pipe (writing to standard output)\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(dir_ / "status.txt");
+        const std::string shell = "sh -c " + Quote(c.command);
+        int raw = std::system(shell.c_str());
+        int status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+        if (std::filesystem::exists(dir_ / "status.txt")) {
+            status = std::stoi(ReadFile(dir_ / "status.txt"));
+        }
+        EXPECT_EQ(status, 3);
+        const std::string text = ReadFile(dir_ / "stderr.txt");
+        EXPECT_EQ(text.rfind(c.line, 0), 0u) << text;
+        EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1) << text;
+    }
 #endif
+}
+
+// An events file must be a regular file or a new one, as a settings file must be a regular
+// file: a device, a directory or a named pipe is refused before anything is written, and a
+// named pipe without a reader does not hold the runner in its open.
+TEST_F(SimProcess, EventsThatAreNotARegularFileAreRefused) {
+    ASSERT_EQ(::mkfifo((dir_ / "pipe").c_str(), 0600), 0);
+    struct Case {
+        std::string path;
+        const char* kind;
+    };
+    const std::vector<Case> cases = {
+        {"/dev/full", "it is a device, not a regular file"},
+        {dir_.string(), "Is a directory"},
+        {(dir_ / "pipe").string(), "it is a named pipe, not a regular file"},
+        {(dir_ / "no" / "such" / "folder").string(), "No such file or directory"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        Result r = Run({"--events", c.path, "--seconds", "2"}, true);
+        EXPECT_EQ(r.status, 2);
+        // The path is shown cut to a bounded length.
+        EXPECT_EQ(
+            r.stderrText.rfind("arena sim: --events: cannot write '" + c.path.substr(0, 40), 0), 0u)
+            << r.stderrText;
+        const std::string end = std::string("': ") + c.kind + "\n";
+        EXPECT_TRUE(r.stderrText.size() > end.size() &&
+                    r.stderrText.compare(r.stderrText.size() - end.size(), end.size(), end) == 0)
+            << r.stderrText;
+        EXPECT_TRUE(r.events.empty());
+    }
+    // A regular file is emptied and written; a new one is made.
+    const std::string old = Write("old.jsonl", std::string(100000, 'x') + "\n");
+    for (const std::string& path : {old, (dir_ / "new.jsonl").string()}) {
+        SCOPED_TRACE(path);
+        Result r = Run({"--events", path, "--seconds", "2"}, true);
+        EXPECT_EQ(r.status, 0) << r.stderrText;
+        std::istringstream lines(ReadFile(path));
+        std::string first;
+        std::getline(lines, first);
+        EXPECT_EQ(Json::parse(first, nullptr, false).value("type", ""), "run") << first;
+    }
+}
+
+// Every control character a player may type, C1 ones too, is escaped in the log.
+TEST_F(SimProcess, ControlCharactersOfANameAreEscapedInTheLog) {
+    const std::string name = std::string("a\x01") + "\xc2\x85" + "\xc2\x9b" + "b\xc2\xa0";
+    Result r = Run({"--seconds", "3", "--fire", "StartGame@1", "--name", name});
+    ASSERT_EQ(r.status, 0) << r.stderrText;
+    const std::string text = ReadFile(dir_ / "events.jsonl");
+    EXPECT_EQ(text.find("\xc2\x85"), std::string::npos);
+    EXPECT_EQ(text.find("\xc2\x9b"), std::string::npos);
+    EXPECT_NE(text.find(R"(\u0085\u009bb)"
+                        "\xc2\xa0"),
+              std::string::npos)
+        << "C1 controls escaped, other characters as they are";
+    ASSERT_EQ(OfType(r, "player").size(), 1u);
+    // Escaped or not, the name reads back as typed.
+    EXPECT_EQ(OfType(r, "player")[0]["name"], name);
 }
 
 }  // namespace

@@ -165,6 +165,33 @@ TEST(GearInstantiatorTest, PouredGearsStartAtTheCentreOnTheGroundAndJumpTheNextF
     }
 }
 
+// Pours are whole until the gears out would pass the pool's capacity by more than one largest
+// pour; then they give what fits, and nothing once the gears out are that many.
+TEST(GearInstantiatorTest, PoursStopWhereTheGearsOutPassTheCapacityByOneLargestPour) {
+    const int most = 10 + GearInstantiator::kMostGearsOutPastCapacity;
+    struct Case {
+        const char* name;
+        int before;  // gears out before the pour
+        int amount;
+        int after;
+    };
+    const Case cases[] = {
+        {"within the capacity", 0, 9, 9},
+        {"past the capacity, within one largest pour", 8, 900, 908},
+        {"cut to what fits", most - 5, 12, most},
+        {"none once full", most, 3, most},
+        {"initial gears past the limit leave no room", most + 40, 3, most + 40},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Arena a(Quiet(), 10);
+        a.engine.Step(kFrame);
+        a.spawner->InstantiateGear({}, 5, c.before);
+        a.spawner->PourGear({}, 5, c.amount, 0);
+        EXPECT_EQ(a.Spawned(), c.after);
+    }
+}
+
 TEST(GearInstantiatorTest, RadiusZeroPourJumpsStraightUpAndLandsOnTheCentre) {
     Arena a(Quiet());
     a.engine.Step(kFrame);

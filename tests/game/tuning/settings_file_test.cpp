@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -11,6 +12,7 @@
 #include <limits>
 #include <nlohmann/json.hpp>
 #include <sstream>
+#include <thread>
 
 namespace GameAssets::Scripts::GameSettingsNamespace {
 namespace {
@@ -332,8 +334,8 @@ INSTANTIATE_TEST_SUITE_P(
         BadFile{"ShortTrapPeriod",
                 [](Json& f) { f["settings"]["trapInstantiateFrequency"] = 0.0009; },
                 "settings.trapInstantiateFrequency", "must be at least 0.001"},
-        BadFile{"TooManyCars", [](Json& f) { f["settings"]["aiCountToSpawn"] = 1001; },
-                "settings.aiCountToSpawn", "must be at most 1000 (is 1001)"},
+        BadFile{"TooManyCars", [](Json& f) { f["settings"]["aiCountToSpawn"] = 501; },
+                "settings.aiCountToSpawn", "must be at most 500 (is 501)"},
         BadFile{"TooManyInitialGears", [](Json& f) { f["settings"]["initialGearAmount"] = 10001; },
                 "settings.initialGearAmount", "must be at most 10000 (is 10001)"},
         BadFile{"TooManyGearsPerTick",
@@ -342,6 +344,38 @@ INSTANTIATE_TEST_SUITE_P(
         BadFile{"TooManyGearsPerLevel",
                 [](Json& f) { f["settings"]["gearSpawnAmountPerLevel"] = 1001; },
                 "settings.gearSpawnAmountPerLevel", "must be at most 1000 (is 1001)"},
+        // Multiplied in unsigned 32 bits, a negative count per level pours millions.
+        BadFile{"NegativeGearsPerLevel",
+                [](Json& f) { f["settings"]["gearSpawnAmountPerLevel"] = -2146983648LL; },
+                "settings.gearSpawnAmountPerLevel", "must be at least 0 (is -2146983648)"},
+        // Values that keep their own rules but together make one frame's work or memory grow
+        // without a bound: the largest pour, and the nameplate's scale.
+        BadFile{"LargestPourPastTheMostGearsOfAPour",
+                [](Json& f) {
+                    f["settings"]["gearSpawnAmountPerLevel"] = 1000;
+                    f["levels"].push_back(f["levels"][1]);  // three records: 2000 at the last
+                },
+                "settings.gearSpawnAmountPerLevel",
+                "times the level records past the first (2) must be at most 1000 (is 2000)"},
+        BadFile{"NameplateScalePastItsBound",
+                [](Json& f) {
+                    f["settings"]["vehicleUIScaleMultiplier"] = 1e6;
+                },
+                "levels[0].vehicleScale",
+                "settings.vehicleUIScaleMultiplier divided by it must be from -10 to 10 (is "
+                "1000000)"},
+        BadFile{"NameplateScaleOfASmallCarPastItsBound",
+                [](Json& f) {
+                    f["settings"]["vehicleUIScaleMultiplier"] = 1;
+                    f["levels"][1]["vehicleScale"] = 0.05;
+                },
+                "levels[1].vehicleScale", "divided by it must be from -10 to 10 (is 20)"},
+        // A value just past a bound reads as itself, never as the bound.
+        BadFile{"DecimalJustPastTheLargestMagnitude",
+                [](Json& f) { f["settings"]["defaultSpeed"] = 1000000.1; }, "settings.defaultSpeed",
+                "must be at most 1000000 (is 1000000.1)"},
+        BadFile{"DecimalJustPastItsBound", [](Json& f) { f["settings"]["dashTime"] = 0.00099; },
+                "settings.dashTime", "must be at least 0.001 (is 0.00099)"},
         BadFile{"LowestLevelOffsetPastItsBound",
                 [](Json& f) { f["settings"]["minAiLevelRelativeToPlayer"] = -2147483648LL; },
                 "settings.minAiLevelRelativeToPlayer", "must be at least -1000"},
@@ -431,7 +465,7 @@ INSTANTIATE_TEST_SUITE_P(
                   }},
         GoodValue{"MostObjects",
                   [](Json& f) {
-                      f["settings"]["aiCountToSpawn"] = 1000;
+                      f["settings"]["aiCountToSpawn"] = 500;
                       f["settings"]["initialGearAmount"] = 10000;
                       f["settings"]["continuousGearSpawnAmount"] = 10000;
                       f["settings"]["gearSpawnAmountPerLevel"] = 1000;
@@ -464,7 +498,13 @@ INSTANTIATE_TEST_SUITE_P(
                       f["settings"]["cameraHeightChangeEase"] = 0;
                       f["settings"]["aiSpawnRate"] = 0;
                       f["settings"]["deathDelayTime"] = -1;
-                      f["settings"]["gearSpawnAmountPerLevel"] = -2147483648LL;
+                  }},
+        // The values of several fields together at their bounds.
+        GoodValue{"LargestPourAndNameplate",
+                  [](Json& f) {
+                      f["settings"]["gearSpawnAmountPerLevel"] = 500;
+                      f["levels"].push_back(f["levels"][1]);  // 1000 gears at the last record
+                      f["settings"]["vehicleUIScaleMultiplier"] = -10;
                   }}),
     [](const ::testing::TestParamInfo<GoodValue>& p) { return p.param.name; });
 
@@ -503,6 +543,19 @@ INSTANTIATE_TEST_SUITE_P(
     Table, RefusedSettingsText,
     ::testing::Values(
         // A second empty level table must not hide the first.
+        // An integer past 64 bits is read as a decimal number, yet it is an integer.
+        BadText{"IntegerPastSixtyFourBits",
+                [] {
+                    return Edited(R"("dashCooldown":5)",
+                                  R"("aiCountToSpawn":18446744073709551616,"dashCooldown":5)");
+                },
+                "settings.aiCountToSpawn", "integer out of the 32-bit range"},
+        BadText{"NegativeIntegerPastSixtyFourBits",
+                [] {
+                    return Edited(R"("dashCooldown":5)",
+                                  R"("initialGearAmount":-99999999999999999999,"dashCooldown":5)");
+                },
+                "settings.initialGearAmount", "integer out of the 32-bit range"},
         BadText{"DuplicateTopLevelKey",
                 [] { return Edited("\"levels\":", "\"levels\":[],\"levels\":"); }, "levels",
                 "duplicate key"},
@@ -653,6 +706,47 @@ TEST_F(SettingsFileOnDisk, AFileAtTheSizeCapIsReadAndOneByteMoreIsNot) {
     EXPECT_EQ(load.error, past +
                               ": cannot read: it holds 4194305 bytes, more than the 4194304 a "
                               "settings file may hold");
+}
+
+// The path may name another file by the time it is opened: a huge sparse file swapped in for
+// a small one between the look and the open is refused by its own size, never read into a
+// buffer of that size. A second thread swaps the two while the first loads.
+TEST_F(SettingsFileOnDisk, AFileSwappedInAfterTheSizeCheckIsRefusedByItsOwnSize) {
+    const std::string small = Write("small.json", MinimalFile().dump());
+    const std::string huge = (dir_ / "huge.json").string();
+    {
+        std::ofstream(huge).put(' ');
+        std::error_code error;
+        std::filesystem::resize_file(huge, std::uintmax_t{100} << 30, error);  // 100 GB, sparse
+        if (error) {
+            GTEST_SKIP() << "no sparse file here: " << error.message();
+        }
+    }
+    const std::string path = (dir_ / "settings.json").string();
+    const std::string next = (dir_ / "next.json").string();
+    std::filesystem::copy_file(small, path);
+    std::atomic<bool> done{false};
+    std::thread swapper([&] {
+        for (bool big = true; !done.load(); big = !big) {
+            std::filesystem::remove(next);
+            std::filesystem::create_hard_link(big ? huge : small, next);
+            std::filesystem::rename(next, path);
+        }
+    });
+    // Until the huge file was seen, at least 2000 loads, whatever the machine's load.
+    int refused = 0;
+    for (int i = 0; i < 2000 || (refused == 0 && i < 1000000); ++i) {
+        SettingsLoad load = LoadGameSettingsFile(path);
+        if (!load.Ok()) {
+            ++refused;
+            EXPECT_NE(load.error.find("bytes, more than the 4194304 a settings file may hold"),
+                      std::string::npos)
+                << load.error;
+        }
+    }
+    done = true;
+    swapper.join();
+    EXPECT_GT(refused, 0) << "the huge file was seen";
 }
 
 TEST_F(SettingsFileOnDisk, AFileNameIsShownEscapedAndCut) {

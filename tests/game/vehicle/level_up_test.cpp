@@ -188,6 +188,69 @@ TEST_F(LevelUpTest, LevelUpChainsMatchTheNestedStepsValueByValue) {
     }
 }
 
+// A pickup worth more levels than the first steps of a chain are taken one by one: the rest
+// is one subtraction and one rise, so a gear worth a million levels costs what one worth a
+// hundred does, and ends where the steps one by one would have: the same level, experience,
+// requirement and nameplate height as the same levels gained a gear at a time. (The cars keep
+// one scale here: a nameplate raised in one go past levels of other scales stands a little
+// differently from one raised between them.)
+TEST_F(LevelUpTest, AGearWorthManyLevelsCostsNoMoreThanOneWorthAHundred) {
+    struct Case {
+        const char* name;
+        int records;  // each needing 1 experience, the last one 3
+        int worth;
+        int level;
+        int requirement;  // after the pickup
+    };
+    const Case cases[] = {
+        {"a million levels past a short table", 3, 1000000, 1000001, 3},
+        {"a hundred levels within a long table", 150, 100, 101, 1},
+        {"a thousand levels past a long table", 100, 1000, 1001, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<int> requirements(static_cast<size_t>(c.records - 1), 1);
+        requirements.push_back(3);
+        // The one settings object every part holds, with a new level table of one scale.
+        *settings = *MakeSettings(requirements);
+        for (auto& level : settings->levels) {
+            level.vehicleScale = 1;
+        }
+        CarParts car = ReadyCar();
+        std::vector<int> levels;
+        auto watch = car.levelManager->CarLevel() |
+                     arena::rx::Subscribe([&](int l) { levels.push_back(l); });
+        SetGearWorth(c.worth);
+        FeedGear(car);
+        EXPECT_EQ(car.levelManager->Level(), c.level);
+        EXPECT_EQ(car.levelManager->Exp().Value(), 0);
+        EXPECT_EQ(car.levelManager->ExpRequiredToNextLevel(), c.requirement);
+        // The value the subscription starts with, 64 steps one by one, then the rest at once.
+        EXPECT_EQ(levels.size(), 1u + 64u + 1u) << "level values from one pickup";
+        EXPECT_EQ(levels.back(), c.level);
+
+        const auto height = [](const CarParts& p) {
+            return p.nameplate->GetTransform().Child(0).Position().y -
+                   p.root->GetTransform().Position().y;
+        };
+        const float raised = height(car);
+        watch.Dispose();
+        engine.Destroy(car.root);
+        Frame();
+
+        // The levels within the table a gear at a time: the nameplate rose as far.
+        CarParts stepwise = ReadyCar();
+        for (int i = 0; i < std::min(c.worth, c.records - 1); ++i) {
+            SetGearWorth(1);
+            FeedGear(stepwise);
+        }
+        EXPECT_EQ(stepwise.levelManager->Level(), std::min(c.level, c.records));
+        EXPECT_NEAR(raised, height(stepwise), 1e-3f);
+        engine.Destroy(stepwise.root);
+        Frame();
+    }
+}
+
 TEST_F(LevelUpTest, BarShowsTheExperienceAfterEveryLevelUpOfThePickup) {
     CarParts car = ReadyCar();
     SetGearWorth(25);

@@ -198,6 +198,39 @@ TEST_F(TextTest, OutlineAndShadowSurroundTheGlyphs) {
     EXPECT_GT(count(shadowed, true), 10) << "below the glyph";
 }
 
+// A canvas scaled without limit asks for text a million pixels high, with its shadow as far
+// below: the run is measured and drawn at the largest size, its shadow in proportion, so its
+// glyphs' bitmaps and its image stay bounded; a size within the bound is drawn as asked.
+TEST_F(TextTest, TextPastTheLargestSizeIsDrawnAtItWithItsShadowInProportion) {
+    const float most = TextService::kMaxPixelSize;
+    const TextStyle shadow{.shadowColor = Color::Black(), .shadowOffset = {0, 4}};
+    const TextBitmap atMost =
+        Draw("Ag", most, {.shadowColor = Color::Black(), .shadowOffset = {0, 4 * most / 48}});
+    struct Case {
+        const char* name;
+        float size;
+    };
+    const Case cases[] = {{"twice the largest", 2 * most}, {"a million pixels", 1e6f}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const TextBitmap& huge = Draw(
+            "Ag", c.size, {.shadowColor = Color::Black(), .shadowOffset = {0, 4 * c.size / 48}});
+        EXPECT_EQ(huge.width, atMost.width);
+        EXPECT_EQ(huge.height, atMost.height);
+        EXPECT_EQ(text.Measure("Ag", c.size, FontStyle::Regular).width,
+                  text.Measure("Ag", most, FontStyle::Regular).width);
+    }
+    // Within the bound nothing changes: twice the size, about twice the image.
+    const TextBitmap& small = Draw("Ag", 48, shadow);
+    const TextBitmap& twice =
+        Draw("Ag", 96, {.shadowColor = Color::Black(), .shadowOffset = {0, 8}});
+    EXPECT_NEAR(static_cast<float>(twice.height), 2.0f * static_cast<float>(small.height), 6.0f);
+    // A shadow or an outline asked for far beyond any size is drawn at the bound.
+    const TextBitmap& far =
+        Draw("Ag", 48, {.shadowColor = Color::Black(), .shadowOffset = {0, 1e6f}});
+    EXPECT_LE(far.height, static_cast<int>(2 * most));
+}
+
 // The table of texts a player may type, drawn by labels on a headless UI.
 class LabelTextTest : public testing::UiTest {
 protected:
