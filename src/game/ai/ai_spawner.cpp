@@ -35,7 +35,6 @@ void AISpawner::Inject(const arena::di::Container& container) {
 
 void AISpawner::OnStart() {
     aiTemplate_ = arenaTemplate_ ? arenaTemplate_ : gameSettings.AITemplateToSpawn();
-    arena::Wired(aiTemplate_.get(), *this, "AISpawner", "the computer car's template");
     const auto b = static_cast<float>(gameSettings.AISpawnBoundary());
     boundaries_ = {b, 0, b};
     StartSpawningAI();
@@ -111,6 +110,9 @@ void AISpawner::PlacePlayerVehicleOnRandomPosition() {
 }
 
 void AISpawner::InstantiateAIVehicle(bool replacement) {
+    if (!aiTemplate_) {
+        return;  // settings that name no computer car spawn none
+    }
     const arena::Vec3 p = SpawnPositionGenerator();
     // The car's name and flag, drawn before the car is made (its own creation draws follow).
     const Car::CarIdentity::Draw identity =

@@ -93,11 +93,7 @@ protected:
             car.carObject->AddComponent<Death::PlayerDeath>(
                 Death::PlayerDeath::Def{.gameSettings = *settings});
             scene.CreateObject("AISpawner")
-                .AddComponent<AI::AISpawner>(AI::AISpawner::Def{
-                    .gameSettings = *settings,
-                    // Never spawned: these settings ask for no computer cars.
-                    .aiTemplateToSpawn = std::make_shared<arena::Template>(arena::Template{
-                        .name = "ComputerCar", .build = [](arena::GameObject&) {}})});
+                .AddComponent<AI::AISpawner>(AI::AISpawner::Def{.gameSettings = *settings});
             arena::GameObject& pool = scene.CreateObject("GearPool");
             pool.SetTag(GearInstantiator::GearPoolTag);
             pool.AddComponent<arena::pool::ObjectPool>();
