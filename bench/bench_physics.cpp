@@ -106,6 +106,10 @@ struct Arena {
         events = 0;
     }
 
+    // Exactly one physics step. Not inlined, so that a profile can tell the measured steps from
+    // the setup.
+    [[gnu::noinline]] void Step() { engine.Step(0.02); }
+
     Engine engine;
     size_t colliders = 0;
     int64_t events = 0;
@@ -121,7 +125,7 @@ void BM_PhysicsStep(benchmark::State& state) {
     auto arena = std::make_unique<Arena>(static_cast<int>(state.range(0)));
     auto start = std::chrono::steady_clock::now();
     for (auto _ : state) {
-        arena->engine.Step(0.02);  // exactly one physics step
+        arena->Step();
     }
     double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();

@@ -14,8 +14,9 @@ const test = (name, fn) => nodeTest(name, { timeout: 20 * 60 * 1000 }, fn);
 
 // Computer cars start above the player's level and chase it: a match ends within seconds.
 const QUICK = '?autodrive=0&quickdeath=1';
-// The longest a quick match may take to end, in milliseconds of wall time.
-const DEATH_WAIT = 240000;
+// The longest a quick match may take to end, in seconds of game time (a busy machine takes
+// longer in wall time to play them).
+const DEATH_WAIT = 120;
 
 let server;
 let browser;
@@ -83,16 +84,21 @@ async function openGame(query, safeArea, keyboard) {
     page.on('console', (m) => { if (m.type() === 'error') errors.push(m.text()); });
     page.on('pageerror', (e) => errors.push(String(e)));
     const cdp = await context.newCDPSession(page);
-    await page.goto(server.url + query);
+    // At a fixed resolution: taps go where the screens' rectangles say, and a busy machine's
+    // frame-time governor would resize the drawing buffer between a tap and the frame that
+    // takes it.
+    await page.goto(server.url + query + '&governor=0');
     await h.waitForFrames(page, 5);
     return { context, page, errors, cdp };
 }
 
 const screens = (page) => page.evaluate(() => window.arenaScreens);
 
-async function waitForPanel(page, panel, timeout = h.LIMITS.wait) {
-    await page.waitForFunction((p) => window.arenaScreens && window.arenaScreens.panel === p,
-        panel, { timeout, polling: 100 });
+// Within `seconds` of game time, or by default within the few frames a tap takes.
+async function waitForPanel(page, panel, seconds = null) {
+    const shown = (p) => window.arenaScreens && window.arenaScreens.panel === p;
+    await (seconds === null ? h.waitForHook(page, shown, panel) :
+        h.waitForGame(page, shown, panel, seconds));
     await h.waitMoreFrames(page, 3);  // laid out and drawn
 }
 
@@ -126,8 +132,8 @@ async function tapAway(page, name) {
     for (let attempt = 0; attempt < 3; ++attempt) {
         await tap(page, (await screens(page)).rects[name]);
         try {
-            await page.waitForFunction((p) => window.arenaScreens.panel !== p, from,
-                { timeout: 15000, polling: 50 });
+            await h.waitForHook(page, (p) => window.arenaScreens.panel !== p, from,
+                { frames: 30, wallMs: 15000 });
             return;
         } catch (e) {
             if (attempt === 2) {
@@ -158,9 +164,8 @@ async function steer(page, cdp) {
 }
 
 async function dashWithButton(page) {
-    await page.waitForFunction(() => window.arenaScreens.panel !== 'IngameMenu' ||
-        (window.arenaScreens.dash.ready && window.arenaScreens.rects.dash), null,
-    { timeout: DEATH_WAIT, polling: 100 });
+    await h.waitForGame(page, () => window.arenaScreens.panel !== 'IngameMenu' ||
+        (window.arenaScreens.dash.ready && window.arenaScreens.rects.dash), null, DEATH_WAIT);
     const s = await screens(page);
     if (s.panel !== 'IngameMenu') {
         return false;  // died before the gauge filled
@@ -169,8 +174,8 @@ async function dashWithButton(page) {
     for (let tries = 0; tries < 3; ++tries) {
         await tap(page, s.rects.dash);
         try {
-            await page.waitForFunction(() => !window.arenaScreens.dash.ready ||
-                window.arenaScreens.panel !== 'IngameMenu', null, { timeout: 10000, polling: 50 });
+            await h.waitForHook(page, () => !window.arenaScreens.dash.ready ||
+                window.arenaScreens.panel !== 'IngameMenu', null, { frames: 30, wallMs: 10000 });
             return !(await screens(page)).dash.ready;  // false: the car was lost first
         } catch (e) {
             // still ready: tap again
@@ -186,7 +191,9 @@ function checkEndScreen(end) {
 }
 
 test('a player plays the whole game by touch: menu, match, death, restart, menu, match', async () => {
-    const { context, page, errors, cdp } = await openGame(QUICK);
+    // 1/60 s of game time a frame: the stick and the dash race the computer cars in frames
+    // (the touches wait for them), however long a busy machine takes to draw each one.
+    const { context, page, errors, cdp } = await openGame(QUICK + '&fixed=1');
     try {
         await waitForPanel(page, 'MainMenu');
         await shoot(page, 'main-menu');
@@ -195,7 +202,7 @@ test('a player plays the whole game by touch: menu, match, death, restart, menu,
         const name = 'Zoë <size=99>';
         await typeName(page, name);
         await tap(page, (await screens(page)).rects.flagButton);
-        await page.waitForFunction(() => window.arenaScreens.flagSelection, null, { polling: 50 });
+        await h.waitForHook(page, () => window.arenaScreens.flagSelection);
         await h.waitMoreFrames(page, 3);
         let s = await screens(page);
         assert.equal(s.profile.name, name, 'the end of the edit reached the profile');
@@ -203,18 +210,18 @@ test('a player plays the whole game by touch: menu, match, death, restart, menu,
         await shoot(page, 'flag-selection');
         s = await screens(page);
         await tap(page, s.rects.flags[4]);
-        await page.waitForFunction(() => !window.arenaScreens.flagSelection, null, { polling: 50 });
+        await h.waitForHook(page, () => !window.arenaScreens.flagSelection);
         assert.equal((await screens(page)).profile.flag, 'Flag05');
 
         await tapAway(page, 'play');
         await waitForPanel(page, 'IngameMenu');
-        await page.waitForFunction(() => window.arenaScreens.carAlive, null, { polling: 50 });
+        await h.waitForHook(page, () => window.arenaScreens.carAlive);
         s = await screens(page);
         assert.equal(s.nameplate, name, 'the nameplate shows the typed name as typed');
         await shoot(page, 'in-game');
 
-        // Quick matches race the computer cars: on a slow machine the car may be lost before the
-        // stick or the dash had their turn. Then the match is restarted and tried again.
+        // Quick matches race the computer cars: the car may be lost before the stick or the
+        // dash had their turn. Then the match is restarted and tried again.
         let moved = 0;
         let dashed = false;
         for (let attempt = 0; attempt < 5 && !(moved > 1 && dashed); ++attempt) {
@@ -222,8 +229,7 @@ test('a player plays the whole game by touch: menu, match, death, restart, menu,
                 await waitForPanel(page, 'EndgameMenu', DEATH_WAIT);
                 await tapAway(page, 'restart');
                 await waitForPanel(page, 'IngameMenu');
-                await page.waitForFunction(() => window.arenaScreens.carAlive, null,
-                    { polling: 50 });
+                await h.waitForHook(page, () => window.arenaScreens.carAlive);
             }
             moved = await steer(page, cdp);
             dashed = moved > 1 && await dashWithButton(page);
@@ -239,7 +245,7 @@ test('a player plays the whole game by touch: menu, match, death, restart, menu,
 
         // Again, and a second death with its own texts.
         await tapAway(page, 'restart');
-        await page.waitForFunction(() => window.arenaScreens.carAlive, null, { polling: 50 });
+        await h.waitForHook(page, () => window.arenaScreens.carAlive);
         assert.equal((await screens(page)).nameplate, name, 'the profile stays for a restart');
         await waitForPanel(page, 'EndgameMenu', DEATH_WAIT);
         s = await screens(page);
@@ -254,7 +260,7 @@ test('a player plays the whole game by touch: menu, match, death, restart, menu,
         await typeName(page, 'Quick');
         await tap(page, s.rects.play);
         await waitForPanel(page, 'IngameMenu');
-        await page.waitForFunction(() => window.arenaScreens.carAlive, null, { polling: 50 });
+        await h.waitForHook(page, () => window.arenaScreens.carAlive);
         assert.equal((await screens(page)).nameplate, 'Quick', 'typed then Play at once');
         assert.deepEqual(errors, [], 'console errors');
     } finally {
@@ -268,7 +274,7 @@ test('an empty name and a very long pasted one keep the layout', async () => {
         await waitForPanel(page, 'MainMenu');
         await tapAway(page, 'play');
         await waitForPanel(page, 'IngameMenu');
-        await page.waitForFunction(() => window.arenaScreens.carAlive, null, { polling: 50 });
+        await h.waitForHook(page, () => window.arenaScreens.carAlive);
         assert.equal((await screens(page)).nameplate, 'Player', 'the placeholder for no name');
         await waitForPanel(page, 'EndgameMenu', DEATH_WAIT);
         await tapAway(page, 'mainMenu');
@@ -283,7 +289,7 @@ test('an empty name and a very long pasted one keep the layout', async () => {
         assert.equal(typed, 'W'.repeat(16), 'the field keeps its limit');
         await tapAway(page, 'play');
         await waitForPanel(page, 'IngameMenu');
-        await page.waitForFunction(() => window.arenaScreens.carAlive, null, { polling: 50 });
+        await h.waitForHook(page, () => window.arenaScreens.carAlive);
         await h.waitMoreFrames(page, 10);
         await page.screenshot({ path: h.outputPath('long-name-portrait.png') });
         assert.equal((await screens(page)).nameplate, typed);
@@ -350,7 +356,7 @@ test('with a notch and a home bar, every button stays inside the safe area', asy
         }
         await tap(page, s.rects.play);
         await waitForPanel(page, 'IngameMenu');
-        await page.waitForFunction(() => window.arenaScreens.rects.dash, null, { polling: 50 });
+        await h.waitForHook(page, () => window.arenaScreens.rects.dash);
         inside((await screens(page)).rects.dash, 'dash');
         await waitForPanel(page, 'EndgameMenu', DEATH_WAIT);
         s = await screens(page);

@@ -18,12 +18,14 @@ const CHROMIUM = process.env.ARENA_CHROMIUM || '/usr/bin/chromium';
 const PHONE = { width: 390, height: 844, deviceScaleFactor: 2 };
 
 // Limits for the waits. A CI machine with two cores and no GPU (SwiftShader) draws a frame of
-// the phone's screen in a few hundred milliseconds, and the first page load compiles the wasm:
-// every wait is for a condition, and its limit only says when to give up.
+// the phone's screen in a few hundred milliseconds, a machine with every core busy in seconds,
+// and the first page load compiles the wasm: every wait is for a condition, and its limit only
+// says when to give up. Waits on the game count its frames or its clock (waitInPage), and give
+// up on wall time only when the page draws nothing at all for that long.
 const LIMITS = {
     load: 120000,         // navigation, the bundle's download and the first frames
-    wait: 60000,          // any other page condition
-    perFrame: 1500,       // added per frame waited for
+    wait: 60000,          // any other page condition; a page that draws no frame for this long
+    perFrame: 1500,       // added per frame waited for, by waits on wall time
     server: 30000,        // the static server's start
 };
 
@@ -116,23 +118,83 @@ async function openPhonePage(browser, url) {
     return { context, page, errors, cdp };
 }
 
-// Resolves once the game drew `count` frames (the hook reports them); the limit covers the
-// page's start and a slow frame for each one.
+// Runs in the page at every poll of a wait (see waitInPage): {met} once the predicate holds,
+// {gaveUp: why} once the wait is over without it, else false.
+function waitProbe({ source, arg, id, until, minFrames, wallUntil, stallMs }) {
+    const t = window.arenaTest;
+    const waits = (window.arenaWaits = window.arenaWaits || {});
+    const seen = (waits[id] = waits[id] || { frames: -1, at: Date.now() });
+    const now = Date.now();
+    const frames = t ? t.frames : -1;
+    if (frames !== seen.frames) {
+        seen.frames = frames;
+        seen.at = now;
+    }
+    // The predicate comes as its source (a function cannot cross into the page with its arg).
+    if ((0, eval)('(' + source + ')')(arg)) {
+        return { met: true };
+    }
+    if (now - seen.at > stallMs) {
+        return { gaveUp: `no frame drawn for ${stallMs} ms` };
+    }
+    if (until !== null && t && t.time > until) {
+        return { gaveUp: `the game clock passed ${until.toFixed(2)} s` };
+    }
+    if (minFrames !== null && frames >= minFrames && now > wallUntil) {
+        return { gaveUp: `${frames} frames drawn` };
+    }
+    return false;
+}
+
+let waitCount = 0;
+
+// Waits until `predicate(arg)`, a function run in the page, holds. A wait that counts game time
+// or frames holds on a machine however busy: it gives up only
+// - once `seconds` of game time (the engine's clock) have passed since the call, or
+// - once `frames` more frames are drawn and at least `wallMs` have passed (default: never),
+// or when the page draws no frame at all for `stallMs` (a page that stopped, not a slow one).
+async function waitInPage(page, predicate, arg, { seconds = null, frames = null, wallMs = 0,
+    stallMs = LIMITS.wait } = {}) {
+    const start = await page.evaluate(() => (window.arenaTest
+        ? { time: window.arenaTest.time, frames: window.arenaTest.frames } : { time: 0, frames: 0 }));
+    const handle = await page.waitForFunction(waitProbe, {
+        source: predicate.toString(),
+        arg: arg === undefined ? null : arg,
+        id: ++waitCount,
+        until: seconds === null ? null : start.time + seconds,
+        minFrames: frames === null ? null : start.frames + frames,
+        wallUntil: Date.now() + wallMs,
+        stallMs,
+    }, { timeout: 0, polling: 50 });
+    const result = await handle.jsonValue();
+    await handle.dispose();
+    if (result.gaveUp) {
+        throw new Error(`waited for ${predicate} (${JSON.stringify(arg)}): ${result.gaveUp}`);
+    }
+}
+
+// Resolves once the game drew `count` frames (the hook reports them). The page may take up to
+// LIMITS.load to start and to draw each frame.
 async function waitForFrames(page, count) {
-    await page.waitForFunction((n) => window.arenaTest && window.arenaTest.frames >= n, count,
-        { timeout: LIMITS.load + count * LIMITS.perFrame, polling: 50 });
+    await waitInPage(page, (n) => window.arenaTest && window.arenaTest.frames >= n, count,
+        { stallMs: LIMITS.load });
 }
 
 // Waits for `count` more frames than now.
 async function waitMoreFrames(page, count) {
     const now = await page.evaluate(() => window.arenaTest.frames);
-    await page.waitForFunction((n) => window.arenaTest.frames >= n, now + count,
-        { timeout: LIMITS.wait + count * LIMITS.perFrame, polling: 50 });
+    await waitInPage(page, (n) => window.arenaTest.frames >= n, now + count);
 }
 
-// Waits until `predicate(arg)`, a function run in the page, holds.
-async function waitForHook(page, predicate, arg) {
-    await page.waitForFunction(predicate, arg, { timeout: LIMITS.wait, polling: 50 });
+// Waits until `predicate(arg)`, a function run in the page, holds: within LIMITS.wait, and
+// never before `frames` (default 60) more frames had their chance.
+async function waitForHook(page, predicate, arg, { frames = 60, wallMs = LIMITS.wait } = {}) {
+    await waitInPage(page, predicate, arg, { frames, wallMs });
+}
+
+// Waits until `predicate(arg)` holds within `seconds` of game time.
+async function waitForGame(page, predicate, arg, seconds) {
+    await waitInPage(page, predicate, arg, { seconds });
 }
 
 // Waits for `count` of the browser's animation frames, whether or not the game draws in them.
@@ -190,5 +252,5 @@ function outputPath(name) {
 
 module.exports = {
     PHONE, LIMITS, SITE, ROOT, requireSite, siteReport, served, startServer, launchBrowser, openPhonePage, waitForFrames,
-    waitMoreFrames, waitForHook, waitBrowserFrames, hook, distance, touchDrag, bundleSizes, outputPath,
+    waitMoreFrames, waitForHook, waitForGame, waitInPage, waitBrowserFrames, hook, distance, touchDrag, bundleSizes, outputPath,
 };

@@ -494,8 +494,7 @@ test('long frames lower the resolution and recovered frames raise it again', asy
         const full = await h.hook(page);
         assert.equal(full.resolutionScale, 1);
         assert.equal(full.width, 320);
-        const wait = (predicate, frames) => page.waitForFunction(predicate, null,
-            { timeout: h.LIMITS.wait + frames * h.LIMITS.perFrame, polling: 50 });
+        const wait = (predicate, frames) => h.waitForHook(page, predicate, null, { frames });
         await page.evaluate(() => { window.arenaFrameMs = 40; });
         await wait(() => window.arenaTest.resolutionScale === 0.5, 200);
         const low = await h.hook(page);

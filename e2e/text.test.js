@@ -11,11 +11,15 @@ const fs = require('node:fs');
 const path = require('node:path');
 const h = require('./helpers');
 
-const test = (name, fn) => nodeTest(name, { timeout: 10 * 60 * 1000 }, fn);
+// A test that hangs fails after this long, rather than holding up the run (a busy machine
+// takes many minutes for the 1,200 frames below).
+const test = (name, fn) => nodeTest(name, { timeout: 30 * 60 * 1000 }, fn);
 
 // The sample of nameplates, with the car standing still so that only the sample's own
-// changes (ten numbers every 60 frames) draw new text.
-const SAMPLE = '?names=1&autodrive=0';
+// changes (ten numbers every 60 frames) draw new text, at a fixed resolution: the frame-time
+// governor would lower it on a busy machine, and every label would be drawn again at its new
+// size (the test of that comes last).
+const SAMPLE = '?names=1&autodrive=0&governor=0';
 
 let server;
 let browser;
@@ -210,8 +214,7 @@ test('steady frames draw no new text; frames that change ten numbers, their text
         await h.waitForFrames(page, 30);
         const start = await page.evaluate(() => window.arenaText.frames.length);
         // Twenty rounds of changes (one every 60 frames), however slowly the machine draws.
-        await page.waitForFunction((n) => window.arenaText.frames.length >= n, start + 1200,
-            { timeout: h.LIMITS.wait + 1200 * h.LIMITS.perFrame, polling: 100 });
+        await h.waitInPage(page, (n) => window.arenaText.frames.length >= n, start + 1200);
         const frames = await page.evaluate((from) => window.arenaText.frames.slice(from), start);
         // Change frames lay out the ten numbers again; steady frames lay out nothing.
         const steady = frames.filter((f) => f.layouts === 0);
@@ -265,6 +268,77 @@ test('without OffscreenCanvas a canvas element draws the labels', async () => {
         assert.ok(state.rasterizations > 20);
         const { ink } = await page.evaluate(locateProbes, { text: 'Zoë Räcer', probes: [] });
         assert.ok(ink > 30, `ink: ${ink}`);
+        assert.deepEqual(errors, [], 'console errors');
+    } finally {
+        await context.close();
+    }
+});
+
+// The frame-time governor's steps: each change of the resolution draws every label once at its
+// new size, and the frames after it draw nothing. The page's clock is made to advance by
+// `arenaFrameMs` a frame, so the governor sees frames of exactly that length however fast this
+// machine draws; every drawn frame is logged with its scale and its text work.
+test('a change of resolution draws each label again once, then nothing', async () => {
+    const { context, page, errors } = await openSample('?names=2&autodrive=0', () => {
+        window.arenaFrameMs = 1000 / 60;
+        window.arenaFrameLog = [];
+        let now = 0;
+        let lastFrame = -1;
+        const raf = window.requestAnimationFrame.bind(window);
+        Object.defineProperty(performance, 'now', { configurable: true, value: () => now });
+        window.requestAnimationFrame = (callback) => raf((t) => {
+            if (t !== lastFrame) {
+                lastFrame = t;
+                now += window.arenaFrameMs;
+            }
+            const drawn = window.arenaTest ? window.arenaTest.frames : 0;
+            callback(now);
+            const hook = window.arenaTest;
+            if (hook && hook.frames > drawn && window.arenaText && window.arenaText.frames.length) {
+                const text = window.arenaText.frames[window.arenaText.frames.length - 1];
+                window.arenaFrameLog.push({
+                    scale: hook.resolutionScale, rasterizations: text.rasterizations,
+                    layouts: text.layouts,
+                });
+            }
+        });
+    });
+    try {
+        await h.waitForFrames(page, 60);
+        // Long frames: the governor steps down a level every 30 frames, to its floor.
+        await page.evaluate(() => { window.arenaFrameMs = 40; });
+        await h.waitForHook(page, () => window.arenaTest.resolutionScale === 0.5, null,
+            { frames: 300 });
+        await h.waitMoreFrames(page, 60);
+        const log = await page.evaluate(() => window.arenaFrameLog);
+        const steps = [];
+        for (let i = 1; i < log.length; ++i) {
+            if (log[i].scale !== log[i - 1].scale) {
+                steps.push(i);
+            }
+        }
+        assert.deepEqual(steps.map((i) => +log[i].scale.toFixed(2)), [0.85, 0.7, 0.6, 0.5],
+            'the steps down');
+        // Every run the labels show (some show the same), drawn at the full resolution by the
+        // first frames.
+        const first = log.slice(0, steps[0]).reduce((n, f) => n + f.rasterizations, 0);
+        assert.ok(first > 40, `${first} runs drawn at the start`);
+        figures.resolutionSteps = { runsAtStart: first, steps: [] };
+        for (const [k, at] of steps.entries()) {
+            const step = log[at];
+            const next = k + 1 < steps.length ? steps[k + 1] : log.length;
+            const after = log.slice(at + 1, next);
+            const scale = +step.scale.toFixed(2);
+            figures.resolutionSteps.steps.push({ scale, rasterizations: step.rasterizations });
+            assert.equal(step.rasterizations, first, `at ${scale}: each label drawn once more`);
+            assert.ok(after.length >= 20, `${after.length} frames at ${scale}`);
+            assert.deepEqual(after.filter((f) => f.rasterizations > 0 || f.layouts > 0), [],
+                `the frames after the step to ${scale} draw and lay out nothing`);
+        }
+        // Before the first step, once the first frames are drawn: nothing either.
+        const settled = log.slice(0, steps[0]).findIndex((f, i, all) =>
+            all.slice(i).every((g) => g.rasterizations === 0));
+        assert.ok(settled >= 0 && steps[0] - settled >= 30, 'steady frames at the full resolution');
         assert.deepEqual(errors, [], 'console errors');
     } finally {
         await context.close();

@@ -33,8 +33,9 @@ after(async () => {
     }
 });
 
-// Tests that check the drawing buffer's exact size turn the frame-time governor off: this
-// machine's software GPU draws the phone's screen slowly enough for it to step in.
+// Tests that check the drawing buffer's exact size or touch the game turn the frame-time
+// governor off: this machine's software GPU draws the phone's screen slowly enough for it to
+// step in, and a step resizes the drawing buffer between a touch and the frame that takes it.
 test('the page loads and draws a first frame that is not blank', async () => {
     const { context, page, errors } = await h.openPhonePage(browser, server.url + '?governor=0');
     try {
@@ -143,22 +144,51 @@ test('the loop pauses while the page is hidden and resumes when shown', async ()
     }
 });
 
-test('after the GPU context is lost and given back, the page starts over', async () => {
-    const { context, page, errors } = await h.openPhonePage(browser, server.url);
+test('a GPU context lost in the middle of a match comes back with the match going on', async () => {
+    // A match without computer cars, the player's car driving on its own, 1/60 s of game time
+    // a frame (it is far from the walls throughout the second or so this takes).
+    const { context, page, errors } = await h.openPhonePage(browser,
+        server.url + '?start=0&ai=0&fixed=1&governor=0');
+    let loads = 0;
+    page.on('load', () => ++loads);
     try {
         await h.waitForFrames(page, 5);
-        const reloaded = page.waitForEvent('load', { timeout: h.LIMITS.load });
+        await h.waitForGame(page, () => window.arenaTest.time > 0.5, null, 10);
+        // Set before the loss: a reload of the page would drop it.
+        await page.evaluate(() => { window.arenaSameVisit = true; });
+        const before = await h.hook(page);
+        assert.ok(before.sampleColours >= 3, 'the first frame was drawn');
+        const textBefore = await page.evaluate(() => window.arenaText.rasterizations);
         await page.evaluate(() => {
             const canvas = document.getElementById('canvas');
-            const lose = canvas.getContext('webgl2').getExtension('WEBGL_lose_context');
-            // Given back once the loss has been handled (the page's listener comes first),
-            // however long the browser takes to report it.
-            const restore = () => setTimeout(() => lose.restoreContext());
-            canvas.addEventListener('webglcontextlost', restore, { once: true });
-            lose.loseContext();
+            window.arenaLoseContext = canvas.getContext('webgl2').getExtension('WEBGL_lose_context');
+            window.arenaLoseContext.loseContext();
         });
-        await reloaded;
-        await h.waitForFrames(page, 5);
+        await h.waitForHook(page, () => window.arenaTest.gpuLost === 1);
+        // The game plays on while the context is away.
+        const lost = await h.hook(page);
+        await h.waitMoreFrames(page, 10);
+        const during = await h.hook(page);
+        assert.ok(during.time > lost.time, 'the game clock runs while the context is lost');
+        await page.evaluate(() => window.arenaLoseContext.restoreContext());
+        await h.waitForHook(page, () => window.arenaTest.gpuRestores === 1 &&
+            window.arenaTest.gpuLost === 0);
+        await h.waitMoreFrames(page, 10);
+        const after = await h.hook(page);
+        assert.equal(await page.evaluate(() => window.arenaSameVisit), true, 'no reload');
+        assert.equal(loads, 0, 'no page load');
+        assert.ok(after.time > during.time && after.time > before.time + 0.1,
+            `the same match's clock goes on: ${before.time} s, then ${after.time} s`);
+        assert.ok(after.frames >= during.frames + 10, 'frames drawn after the restore');
+        assert.ok(h.distance(before, after) > 0.5, 'the car drove on from where it was: ' +
+            `${JSON.stringify([before.carX, before.carZ, after.carX, after.carZ])}`);
+        // Drawn again: the first frame after the restore, sampled, is not blank, and the text
+        // images were made again.
+        assert.ok(after.sampleColours >= 3, `${after.sampleColours} colours after the restore`);
+        assert.ok(after.sampleLumaMax - after.sampleLumaMin > 0.1, 'contrast after the restore');
+        const textAfter = await page.evaluate(() => window.arenaText.rasterizations);
+        assert.ok(textAfter > textBefore, 'labels drawn again');
+        await page.screenshot({ path: h.outputPath('after-context-restore.png') });
         assert.deepEqual(errors, [], 'console errors');
     } finally {
         await context.close();
@@ -166,9 +196,10 @@ test('after the GPU context is lost and given back, the page starts over', async
 });
 
 test('a touch drag on the joystick steers the car', async () => {
-    // A match without computer cars; the player's car drives straight ahead on its own.
+    // A match without computer cars; the player's car drives straight ahead on its own, 1/60 s
+    // of game time a frame (the waits count frames).
     const { context, page, errors, cdp } = await h.openPhonePage(browser,
-        server.url + '?start=0&ai=0');
+        server.url + '?start=0&ai=0&fixed=1&governor=0');
     try {
         await h.waitForFrames(page, 20);
         const before = await h.hook(page);
@@ -191,7 +222,8 @@ test('a touch drag on the joystick steers the car', async () => {
 });
 
 test('a tap on the main menu\'s Play button is received', async () => {
-    const { context, page, errors } = await h.openPhonePage(browser, server.url + '?autodrive=0');
+    const { context, page, errors } = await h.openPhonePage(browser,
+        server.url + '?autodrive=0&governor=0');
     try {
         await h.waitForFrames(page, 5);
         await h.waitForHook(page, () => window.arenaTest.buttonReady === 1);
@@ -209,12 +241,13 @@ test('a tap on the main menu\'s Play button is received', async () => {
 });
 
 test('two fingers at once: steering with the joystick while tapping the dash button', async () => {
-    // In a match without computer cars; the dash button takes taps once the gauge is full.
+    // In a match without computer cars, 1/60 s of game time a frame; the dash button takes
+    // taps once the gauge is full.
     const { context, page, errors, cdp } = await h.openPhonePage(browser,
-        server.url + '?start=0&ai=0');
+        server.url + '?start=0&ai=0&fixed=1&governor=0');
     try {
         await h.waitForFrames(page, 5);
-        await h.waitForHook(page, () => window.arenaTest.buttonReady === 1);
+        await h.waitForGame(page, () => window.arenaTest.buttonReady === 1, null, 30);
         const { buttonX, buttonY, clicks } = await h.hook(page);
         // By the time the gauge is full the car has driven up to the far wall: the stick turns
         // it back towards the camera.
@@ -248,7 +281,7 @@ test('two fingers at once: steering with the joystick while tapping the dash but
 
 test('the name field is edited through a real HTML input', async () => {
     const { context, page, errors } = await h.openPhonePage(browser,
-        server.url + '?autodrive=0&field=1');
+        server.url + '?autodrive=0&field=1&governor=0');
     try {
         await h.waitForFrames(page, 10);
         // An input element lies over the field (see-through until editing starts); a tap on the
@@ -311,10 +344,9 @@ async function measureFrames(query, seconds) {
         }));
         const a = await read();
         // At least `seconds` of wall time and 30 frames, however slow the machine draws.
-        await page.waitForFunction(({ frames, until }) =>
+        await h.waitInPage(page, ({ frames, until }) =>
             window.arenaTest.frames >= frames && performance.now() >= until,
-        { frames: a.frames + 30, until: a.now + seconds * 1000 },
-        { timeout: h.LIMITS.wait + 30 * h.LIMITS.perFrame + seconds * 1000, polling: 50 });
+        { frames: a.frames + 30, until: a.now + seconds * 1000 });
         const b = await read();
         assert.deepEqual(errors, [], 'console errors');
         const frames = b.frames - a.frames;

@@ -62,8 +62,9 @@ run_e2e() {
     (cd "$ROOT/e2e" && node --test --test-concurrency=1)
 }
 
-# ./arena e2e: the browser tests alone (./arena test runs them after the unit tests).
+# ./arena e2e [--under-load]: the browser tests alone (./arena test runs them after the unit
+# tests).
 cmd_e2e() {
-    [ $# -eq 0 ] || die "e2e takes no options"
+    load_option e2e "$@"
     run_e2e
 }

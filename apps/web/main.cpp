@@ -1,5 +1,7 @@
 // The phone browser app: the engine on a WebGL 2 canvas that fills the page, stepped once per
-// animation frame, paused while the page is hidden.
+// animation frame, paused while the page is hidden. When the browser takes the WebGL context
+// away the game plays on undrawn, and once it gives it back the renderer makes its GPU objects
+// again from the scene: the match goes on.
 //
 // The game opens on the main menu; Play starts a match. Query parameters of the page arrive as
 // arguments: ?gears=2000 -> --gears 2000.
@@ -11,7 +13,10 @@
 //   --quickdeath 1  computer cars start above the player's level and chase it, and the end
 //                   screen follows a death at once (browser tests of the whole flow)
 //   --calm 1        computer cars come in at once and chase only gears (for measures)
-//   --names 1       adds nameplate-like labels in many scripts over the scene (the text service)
+//   --names 1|2     adds nameplate-like labels in many scripts over the scene (the text service);
+//                   2: the same labels, none of them ever changing
+//   --fixed 1       every drawn frame advances the game by exactly 1/60 s, however long it took
+//                   (tests that count what happens in so many frames)
 //   --governor 0|1  whether long frames lower the resolution (render/resolution_governor.h);
 //                   on by default
 //   --msaa N        antialiasing on when N is above 1; by default only on screens of less than
@@ -71,7 +76,8 @@ struct Options {
     int quickDeath = 0;  // 1: a match that ends soon
     int calm = 0;        // 1: a match that lasts
     int governor = 1;    // 0: always draw at the full (capped) pixel ratio
-    int names = 0;       // 1: add the text sample
+    int names = 0;       // 1: add the text sample; 2: a still one
+    int fixed = 0;       // 1: a fixed game step per frame
 };
 
 bool ParseInt(std::string_view text, int lo, int hi, int& out) {
@@ -106,7 +112,9 @@ Options ParseOptions(int argc, char** argv) {
         } else if (name == "--quickdeath") {
             ParseInt(value, 0, 1, options.quickDeath);
         } else if (name == "--names") {
-            ParseInt(value, 0, 1, options.names);
+            ParseInt(value, 0, 2, options.names);
+        } else if (name == "--fixed") {
+            ParseInt(value, 0, 1, options.fixed);
         } else if (name == "--governor") {
             ParseInt(value, 0, 1, options.governor);
         } else if (name == "--msaa") {
@@ -144,10 +152,11 @@ struct App {
     arena::rx::Subscription matchRunning;
     arena::render::ResolutionGovernor governor;
     bool governed = true;
-    bool names = false;
+    int names = 0;
     double lastFrameMs = 0;
     double lastDrawnMs = 0;
     bool paused = false;
+    bool sampleNext = false;  // sample the next drawn frame (the first after a restore)
 };
 
 // A name field in the middle of the screen; the hook counts its end-of-edit events and the
@@ -219,8 +228,8 @@ void WatchScene(App& app, const arena::SceneLoaded& loaded) {
     if (app.nameField) {
         AddNameField(app);
     }
-    if (app.names) {
-        arena::content::AddTextSample(engine);
+    if (app.names > 0) {
+        arena::content::AddTextSample(engine, {.changeEvery = app.names == 2 ? 0 : 60});
     }
     WatchButton(app, FindButton(engine, "Play"));
     // The page keeps the screen on while a match runs (a new menu scene: a new game flow).
@@ -266,6 +275,7 @@ void Frame(void* arg) {
     app.governor.FrameDrawn(start - app.lastDrawnMs);
     app.lastDrawnMs = start;
     figures.Set(Figure::ResolutionScale, scale);
+    figures.Set(Figure::GameTime, app.engine->Time().time);
     if (const auto* car = app.car.Get()) {
         const arena::Vec3 p = car->Position();
         figures.Set(Figure::CarX, p.x);
@@ -294,7 +304,8 @@ void Frame(void* arg) {
     figures.Set(Figure::Height, size.framebufferHeight);
     figures.Set(Figure::PixelRatio, ratio);
     const bool first = figures.Get(Figure::Frames) == 0;
-    if (first) {
+    if ((first || app.sampleNext) && !app.renderer->GpuLost()) {
+        app.sampleNext = false;
         arena::web::SampleFrame(size.framebufferWidth, size.framebufferHeight, figures);
     }
     figures.Add(Figure::Frames, 1);
@@ -323,6 +334,25 @@ void OnVisibility(bool hidden, void* arg) {
         app.lastDrawnMs = app.lastFrameMs;
         emscripten_resume_main_loop();
     }
+}
+
+EM_BOOL OnContextLost(int /*eventType*/, const void* /*reserved*/, void* arg) {
+    auto& app = *static_cast<App*>(arg);
+    app.renderer->LoseGpu();
+    app.figures.Set(Figure::GpuLost, 1);
+    for (Figure f : {Figure::SampleColours, Figure::SampleLumaMin, Figure::SampleLumaMax}) {
+        app.figures.Set(f, 0);  // until the first frame after the restore is sampled
+    }
+    return EM_TRUE;  // the browser may give the context back
+}
+
+EM_BOOL OnContextRestored(int /*eventType*/, const void* /*reserved*/, void* arg) {
+    auto& app = *static_cast<App*>(arg);
+    app.renderer->RestoreGpu();
+    app.figures.Set(Figure::GpuLost, 0);
+    app.figures.Add(Figure::GpuRestores, 1);
+    app.sampleNext = true;
+    return EM_TRUE;
 }
 
 }  // namespace
@@ -392,16 +422,20 @@ int main(int argc, char** argv) {
     app.ui = &ui;
     app.textInput = std::make_unique<arena::web::WebTextInput>(ui.TextEdits());
     ui.SetTextInputBackend(app.textInput.get());
-    app.loop = std::make_unique<arena::render::FrameLoop>(*app.engine, *app.renderer);
+    app.loop = std::make_unique<arena::render::FrameLoop>(
+        *app.engine, *app.renderer,
+        arena::render::FrameLoopDef{.fixedDelta = options.fixed == 1 ? 1.0 / 60.0 : 0.0});
     arena::web::ConnectInput(*app.input);
     arena::web::ObserveVisibility(OnVisibility, &app);
+    emscripten_set_webglcontextlost_callback("#canvas", &app, EM_FALSE, OnContextLost);
+    emscripten_set_webglcontextrestored_callback("#canvas", &app, EM_FALSE, OnContextRestored);
 
     app.figures.Set(Figure::Gears, settings->InitialGearAmount());
     app.nameField = options.field == 1;
     app.autoDrive = options.autoDrive == 1;
     app.start = options.start;
     app.governed = options.governor == 1;
-    app.names = options.names == 1;
+    app.names = options.names;
     arena::content::RegisterScenes(*app.engine, settings);
     app.sceneLoads =
         app.engine->ObserveSceneLoaded() |

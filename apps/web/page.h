@@ -69,6 +69,9 @@ enum class Figure {
     SampleLumaMin,  // darkest and brightest sampled luma of the first frame, 0..1
     SampleLumaMax,
     ResolutionScale,  // the frame-time governor's scale of the pixel ratio, 1 at full
+    GameTime,         // the engine's game clock at the last drawn frame, seconds
+    GpuLost,          // 1 while the WebGL context is lost
+    GpuRestores,      // times the context was given back and the GPU's objects made again
     Count
 };
 
@@ -130,6 +133,12 @@ constexpr std::string_view FigureName(Figure figure) {
             return "sampleLumaMax";
         case Figure::ResolutionScale:
             return "resolutionScale";
+        case Figure::GameTime:
+            return "time";
+        case Figure::GpuLost:
+            return "gpuLost";
+        case Figure::GpuRestores:
+            return "gpuRestores";
         case Figure::Count:
             break;
     }
@@ -149,7 +158,8 @@ private:
 };
 
 // Samples the frame in the default framebuffer (call after drawing, before returning to the
-// browser) on a grid and records colour count and luma range into the Sample* figures.
+// browser) on a grid and records colour count and luma range into the Sample* figures. The app
+// samples its first frame, and the first after the WebGL context comes back.
 void SampleFrame(int width, int height, TestFigures& figures);
 
 }  // namespace arena::web

@@ -203,10 +203,10 @@
     }
     canvas.addEventListener('touchend', enterFullscreen, { once: true });
 
-    // Phones may take the GPU away from a page in the background. The game cannot rebuild its
-    // GPU state, so once the browser gives a context back, the page starts over.
+    // Phones may take the GPU away from a page in the background: the game plays on and makes
+    // its GPU objects again once the browser gives the context back (its own listeners), so
+    // the browser is told here too that the page wants it back, from the start.
     canvas.addEventListener('webglcontextlost', (e) => e.preventDefault());
-    canvas.addEventListener('webglcontextrestored', () => location.reload());
 
     // No long-press menu, no pinch gestures on iOS.
     canvas.addEventListener('contextmenu', (e) => e.preventDefault());

@@ -49,6 +49,9 @@ void PhysicsWorld::Register(Collider& c) {
     } else {
         slot = static_cast<uint32_t>(proxies_.size());
         proxies_.emplace_back();
+        watch_.emplace_back();
+        places_.emplace_back();
+        slotPairs_.emplace_back();
         touched_.push_back(0);
     }
     Proxy& p = proxies_[slot];
@@ -59,11 +62,11 @@ void PhysicsWorld::Register(Collider& c) {
     p.generation += 1;
     p.trigger = c.isTrigger_;
     p.sphere = c.shape_ == Collider::Shape::Sphere;
-    p.inRest = false;
-    p.inMove = false;
+    places_[slot] = {};
     p.large = false;
+    watch_[slot].transform = p.transform;
     ReadLocalShape(p);
-    ReadShape(p, true);
+    ReadShape(slot, true);
     p.gridBounds = p.bounds;
     c.world_ = this;
     c.slot_ = slot;
@@ -78,11 +81,12 @@ void PhysicsWorld::Unregister(Collider& c) {
     Attach(slot, nullptr);
     Proxy& p = proxies_[slot];
     p.collider = nullptr;
-    if (p.inRest) {
-        p.inRest = false;
+    watch_[slot].transform = nullptr;
+    if (places_[slot].inRest) {
+        places_[slot].inRest = false;
         ++restStale_;
     }
-    p.inMove = false;
+    places_[slot].inMove = false;
     if (!touched_[slot]) {
         touched_[slot] = 1;
         gone_.push_back(slot);
@@ -131,8 +135,8 @@ void PhysicsWorld::MarkMoved(uint32_t slot) {
 
 void PhysicsWorld::EnterMoveSet(uint32_t slot) {
     Proxy& p = proxies_[slot];
-    if (p.inRest) {
-        p.inRest = false;
+    if (places_[slot].inRest) {
+        places_[slot].inRest = false;
         ++restStale_;
     }
     if (!p.inMoveSet) {
@@ -194,7 +198,7 @@ void PhysicsWorld::MarkChanged(const Collider& c) {
     Proxy& p = proxies_[c.slot_];
     p.trigger = c.isTrigger_;
     ReadLocalShape(p);
-    p.shapeStale = true;
+    watch_[c.slot_].shapeStale = true;
     MarkMoved(c.slot_);
 }
 
@@ -244,13 +248,15 @@ void PhysicsWorld::ReadLocalShape(Proxy& p) const {
     }
 }
 
-bool PhysicsWorld::ReadShape(Proxy& p, bool force) const {
+bool PhysicsWorld::ReadShape(uint32_t slot, bool force) {
+    Proxy& p = proxies_[slot];
+    Watch& w = watch_[slot];
     // A transform that has not changed since the last read keeps its shape.
-    if (!force && !p.shapeStale && p.transform->ChangeCount() == p.seenChange) {
+    if (!force && !w.shapeStale && p.transform->ChangeCount() == w.seenChange) {
         return false;
     }
-    p.shapeStale = false;
-    p.seenChange = p.transform->ChangeCount();
+    w.shapeStale = false;
+    w.seenChange = p.transform->ChangeCount();
     if (p.sphere) {
         SphereShape s = SphereCollider::WorldShapeOf(*p.transform, p.localCenter, p.localSize.x);
         if (!force && s == p.sphereShape) {
@@ -270,22 +276,31 @@ bool PhysicsWorld::ReadShape(Proxy& p, bool force) const {
 }
 
 void PhysicsWorld::SyncShapes() {
-    const size_t n = proxies_.size();
+    // Only the change counts of the transforms are read for colliders at rest; the proxies of
+    // the others are taken up in slot order.
+    const size_t n = watch_.size();
+    constexpr size_t kAhead = 32;
     for (size_t i = 0; i < n; ++i) {
         // The transforms lie all over the heap: ask for one a few colliders ahead.
-        if (i + 8 < n && proxies_[i + 8].collider != nullptr) {
-            __builtin_prefetch(proxies_[i + 8].transform);
+        if (i + kAhead < n && watch_[i + kAhead].transform != nullptr) {
+            // Its first 64 bytes, which hold the change count, lie on these two lines. Read
+            // once per step, they should not push the rest of the step out of the caches.
+            const char* t = reinterpret_cast<const char*>(watch_[i + kAhead].transform);
+            __builtin_prefetch(t, 0, 0);
+            __builtin_prefetch(t + 63, 0, 0);
         }
-        Proxy& p = proxies_[i];
-        if (p.collider == nullptr) {
+        const Watch& w = watch_[i];
+        if (w.transform == nullptr ||
+            (!w.shapeStale && w.transform->ChangeCount() == w.seenChange)) {
             continue;
         }
+        Proxy& p = proxies_[i];
         // Moved under another parent: it may move with another body now, or with none.
-        if (p.transform->ChangeCount() != p.seenChange && p.transform->Parent() != p.parent) {
+        if (p.transform->ChangeCount() != w.seenChange && p.transform->Parent() != p.parent) {
             p.parent = p.transform->Parent();
             Attach(static_cast<uint32_t>(i), FindBody(*p.collider));
         }
-        if (ReadShape(p)) {
+        if (ReadShape(static_cast<uint32_t>(i))) {
             MarkMoved(static_cast<uint32_t>(i));
         }
     }
@@ -353,7 +368,7 @@ void PhysicsWorld::RebuildRest() {
             moveSet_[kept++] = slot;
         } else {
             p.inMoveSet = false;
-            p.inMove = false;
+            places_[slot].inMove = false;
         }
     }
     moveSet_.resize(kept);
@@ -369,8 +384,9 @@ void PhysicsWorld::RebuildRest() {
         restLarge_[g].clear();
     }
     restCount_ = 0;
-    for (Proxy& p : proxies_) {
-        p.inRest = false;
+    for (uint32_t slot = 0; slot < proxies_.size(); ++slot) {
+        Proxy& p = proxies_[slot];
+        places_[slot].inRest = false;
         if (rest(p)) {
             detail::UniformGrid& grid = restGrids_[p.trigger ? 1 : 0];
             detail::CellRange r = grid.RangeOf(p.bounds);
@@ -388,13 +404,13 @@ void PhysicsWorld::RebuildRest() {
         if (!rest(p)) {
             continue;
         }
-        p.inRest = true;
+        places_[slot].inRest = true;
         ++restCount_;
         const int g = p.trigger ? 1 : 0;
         if (p.large) {
             restLarge_[g].push_back(slot);
         } else {
-            restGrids_[g].Insert(slot, restGrids_[g].RangeOf(p.bounds));
+            restGrids_[g].Insert(slot, restGrids_[g].RangeOf(p.bounds), p.bounds);
         }
     }
     restStale_ = 0;
@@ -407,9 +423,9 @@ void PhysicsWorld::BuildGrids() {
     size_t kept = 0;
     for (uint32_t slot : moveSet_) {
         Proxy& p = proxies_[slot];
-        if (p.collider == nullptr || p.inRest) {
+        if (p.collider == nullptr || places_[slot].inRest) {
             p.inMoveSet = false;
-            p.inMove = false;
+            places_[slot].inMove = false;
             continue;
         }
         moveSet_[kept++] = slot;
@@ -438,11 +454,11 @@ void PhysicsWorld::BuildGrids() {
     moveGrid_.Allocate();
     for (uint32_t slot : moveSet_) {
         Proxy& p = proxies_[slot];
-        p.inMove = true;
+        places_[slot].inMove = true;
         if (p.large) {
             moveLarge_.push_back(slot);
         } else {
-            moveGrid_.Insert(slot, moveGrid_.RangeOf(p.gridBounds));
+            moveGrid_.Insert(slot, moveGrid_.RangeOf(p.gridBounds), p.gridBounds);
         }
     }
     fresh_.clear();
@@ -469,13 +485,15 @@ void PhysicsWorld::ForEachCandidate(uint32_t self, const Bounds& bounds, bool so
         if (p.collider == nullptr) {
             return;
         }
-        if ((p.inMove && !p.inRest ? p.gridBounds : p.bounds).Intersects(bounds)) {
+        const Place& place = places_[slot];
+        if ((place.inMove && !place.inRest ? p.gridBounds : p.bounds).Intersects(bounds)) {
             f(slot);
         }
     };
     bool brute = !built_;
+    detail::CellRange range;
     if (!brute) {
-        detail::CellRange range = moveGrid_.RangeOf(bounds);
+        range = moveGrid_.RangeOf(bounds);
         brute = range.CellCount() > static_cast<int64_t>(ColliderCount()) + 64;
     }
     if (brute) {
@@ -484,27 +502,36 @@ void PhysicsWorld::ForEachCandidate(uint32_t self, const Bounds& bounds, bool so
         }
         return;
     }
-    // Entries of a collider that left a grid since its build are stale.
+    // Entries of a collider that left a grid since its build are stale. A resting entry holds
+    // the collider's bounds, so a resting collider's proxy is read only when they meet.
     for (int g = 0; g < (solidsOnly ? 1 : 2); ++g) {
-        restGrids_[g].Query(restGrids_[g].RangeOf(bounds),
-                            [&](const detail::UniformGrid::Entry& e) {
-                                if (proxies_[e.slot].inRest) {
-                                    visit(e.slot);
-                                }
-                            });
+        // The grids share their cell size but for a build after a change of the setting.
+        const detail::UniformGrid& grid = restGrids_[g];
+        grid.Query(
+            grid.CellSize() == moveGrid_.CellSize() ? range : grid.RangeOf(bounds),
+            [&](const detail::UniformGrid::Entry& e) {
+                const uint32_t slot = e.slot;
+                if (!places_[slot].inRest || slot == self || queryStamp_[slot] == queryCounter_) {
+                    return;
+                }
+                queryStamp_[slot] = queryCounter_;
+                if (e.bounds.Intersects(bounds)) {
+                    f(slot);
+                }
+            });
         for (uint32_t slot : restLarge_[g]) {
-            if (proxies_[slot].inRest) {
+            if (places_[slot].inRest) {
                 visit(slot);
             }
         }
     }
-    moveGrid_.Query(moveGrid_.RangeOf(bounds), [&](const detail::UniformGrid::Entry& e) {
-        if (proxies_[e.slot].inMove) {
+    moveGrid_.Query(range, [&](const detail::UniformGrid::Entry& e) {
+        if (places_[e.slot].inMove) {
             visit(e.slot);
         }
     });
     for (uint32_t slot : moveLarge_) {
-        if (proxies_[slot].inMove) {
+        if (places_[slot].inMove) {
             visit(slot);
         }
     }
@@ -512,7 +539,7 @@ void PhysicsWorld::ForEachCandidate(uint32_t self, const Bounds& bounds, bool so
         visit(slot);
     }
     for (const Handle& h : fresh_) {
-        if (Alive(h.slot, h.generation) && !proxies_[h.slot].inMove && !proxies_[h.slot].inRest) {
+        if (Alive(h.slot, h.generation) && !places_[h.slot].inMove && !places_[h.slot].inRest) {
             visit(h.slot);
         }
     }
@@ -668,7 +695,7 @@ void PhysicsWorld::MoveBodies(float dt) {
         }
         for (uint32_t slot : body.attached_) {
             Proxy& p = proxies_[slot];
-            if (ReadShape(p)) {
+            if (ReadShape(slot)) {
                 MarkMoved(slot);
             }
             if (!Contains(p.gridBounds, p.bounds)) {
@@ -680,12 +707,49 @@ void PhysicsWorld::MoveBodies(float dt) {
 }
 
 void PhysicsWorld::UpdateTriggers() {
-    found_.clear();
-    std::sort(moved_.begin(), moved_.end());
+    // Only the pairs of colliders moved or switched off since the last update can change:
+    // those are taken up, each once. A pair of a moved collider lives on only if found
+    // again; a pair of two resting colliders carries over untouched.
+    if (++pairMark_ == 0) {
+        for (PairRecord& r : records_) {
+            r.mark = 0;
+            r.found = 0;
+        }
+        pairMark_ = 1;
+    }
+    affected_.clear();
+    auto takeUp = [&](uint32_t slot) {
+        for (uint32_t id : slotPairs_[slot]) {
+            if (records_[id].mark != pairMark_) {
+                records_[id].mark = pairMark_;
+                affected_.push_back(id);
+            }
+        }
+    };
+    for (uint32_t slot : moved_) {
+        takeUp(slot);
+    }
+    for (uint32_t slot : gone_) {
+        takeUp(slot);
+    }
+    if (partners_.size() < proxies_.size()) {
+        partners_.resize(proxies_.size());
+    }
+
+    events_.clear();
     for (uint32_t slot : moved_) {
         const Proxy& m = proxies_[slot];
         if (m.collider == nullptr) {
             continue;
+        }
+        // The partners this collider overlapped, to tell a pair found again from a new one.
+        if (++partnerStamp_ == 0) {
+            std::fill(partners_.begin(), partners_.end(), Partner{});
+            partnerStamp_ = 1;
+        }
+        for (uint32_t id : slotPairs_[slot]) {
+            const Pair& p = records_[id].pair;
+            partners_[p.a == slot ? p.b : p.a] = {partnerStamp_, id};
         }
         ForEachCandidate(slot, m.bounds, false, [&](uint32_t other) {
             const Proxy& c = proxies_[other];
@@ -702,45 +766,40 @@ void PhysicsWorld::UpdateTriggers() {
             } else {
                 hit = c.sphere && Overlaps(c.sphereShape, m.boxShape);
             }
-            if (hit) {
-                found_.push_back(slot < other ? Pair{slot, other, m.generation, c.generation}
-                                              : Pair{other, slot, c.generation, m.generation});
+            if (!hit) {
+                return;
+            }
+            const Pair pair = slot < other ? Pair{slot, other, m.generation, c.generation}
+                                           : Pair{other, slot, c.generation, m.generation};
+            const Partner& partner = partners_[other];
+            if (partner.stamp == partnerStamp_ && records_[partner.record].pair == pair) {
+                records_[partner.record].found = pairMark_;
+            } else {
+                events_.push_back({pair, true});
             }
         });
     }
-    std::sort(found_.begin(), found_.end());
-
-    // Merge the old pairs with the pairs found among moved colliders: pairs of two resting
-    // colliders carry over, pairs of a moved one live on only if found again.
-    nextPairs_.clear();
-    events_.clear();
-    size_t i = 0, j = 0;
-    while (i < pairs_.size() || j < found_.size()) {
-        if (j == found_.size() || (i < pairs_.size() && pairs_[i] < found_[j])) {
-            const Pair& p = pairs_[i++];
-            if (!touched_[p.a] && !touched_[p.b]) {
-                nextPairs_.push_back(p);
-                continue;
-            }
-            if (!Alive(p.a, p.genA) || !Alive(p.b, p.genB)) {
-                continue;  // a collider switched off: the pair ends without an exit
-            }
-            if (!proxies_[p.a].moved && !proxies_[p.b].moved) {
-                nextPairs_.push_back(p);
-            } else {
-                events_.push_back({p, false});
-            }
-        } else if (i == pairs_.size() || found_[j] < pairs_[i]) {
-            nextPairs_.push_back(found_[j]);
-            events_.push_back({found_[j], true});
-            ++j;
-        } else {
-            nextPairs_.push_back(found_[j]);
-            ++i;
-            ++j;
+    for (uint32_t id : affected_) {
+        const PairRecord& r = records_[id];
+        if (r.found == pairMark_) {
+            continue;
+        }
+        const Pair p = r.pair;
+        if (!Alive(p.a, p.genA) || !Alive(p.b, p.genB)) {
+            RemovePair(id);  // a collider switched off: the pair ends without an exit
+        } else if (proxies_[p.a].moved || proxies_[p.b].moved) {
+            events_.push_back({p, false});
+            RemovePair(id);
         }
     }
-    pairs_.swap(nextPairs_);
+    for (const Event& e : events_) {
+        if (e.enter) {
+            AddPair(e.pair);
+        }
+    }
+    // Delivered in the order of the pairs.
+    std::sort(events_.begin(), events_.end(),
+              [](const Event& x, const Event& y) { return x.pair < y.pair; });
     for (uint32_t slot : moved_) {
         proxies_[slot].moved = false;
         touched_[slot] = 0;
@@ -750,6 +809,39 @@ void PhysicsWorld::UpdateTriggers() {
         touched_[slot] = 0;
     }
     gone_.clear();
+}
+
+void PhysicsWorld::AddPair(const Pair& pair) {
+    uint32_t id;
+    if (!freeRecords_.empty()) {
+        id = freeRecords_.back();
+        freeRecords_.pop_back();
+    } else {
+        id = static_cast<uint32_t>(records_.size());
+        records_.emplace_back();
+    }
+    std::vector<uint32_t>& a = slotPairs_[pair.a];
+    std::vector<uint32_t>& b = slotPairs_[pair.b];
+    records_[id] = {pair, {static_cast<uint32_t>(a.size()), static_cast<uint32_t>(b.size())}, 0, 0};
+    a.push_back(id);
+    b.push_back(id);
+    ++pairCount_;
+}
+
+void PhysicsWorld::RemovePair(uint32_t record) {
+    const Pair pair = records_[record].pair;
+    for (int side = 0; side < 2; ++side) {
+        const uint32_t slot = side == 0 ? pair.a : pair.b;
+        std::vector<uint32_t>& list = slotPairs_[slot];
+        const uint32_t at = records_[record].at[side];
+        const uint32_t last = list.back();
+        list[at] = last;
+        PairRecord& shifted = records_[last];
+        shifted.at[shifted.pair.a == slot ? 0 : 1] = at;
+        list.pop_back();
+    }
+    freeRecords_.push_back(record);
+    --pairCount_;
 }
 
 void PhysicsWorld::DeliverEvents() {

@@ -12,8 +12,9 @@
 //  4. dynamic bodies move by their velocity in sub-steps short enough that a sphere never
 //     passes through a wall, pushed out of solid colliders (walls win over other bodies) and
 //     losing the part of their velocity that points into what they hit;
-//  5. trigger pairs are updated: only colliders that moved, appeared or changed are tested
-//     again, so resting gears cost nothing beyond reading their transforms;
+//  5. trigger pairs are updated: only colliders that moved, appeared, changed or went are
+//     tested again, and only their own pairs are looked at, so resting gears cost nothing
+//     beyond one look at their transform's change count;
 //  6. trigger-enter and trigger-exit events are delivered in the order of the pairs' slots,
 //     to the lower slot's collider first. The pairs are all found before the first handler
 //     runs: a side that a handler switches off (or destroys) during delivery hears nothing
@@ -83,7 +84,7 @@ public:
     size_t ColliderCount() const { return proxies_.size() - freeSlots_.size(); }
     size_t BodyCount() const { return bodies_.size(); }
     // Trigger pairs currently overlapping.
-    size_t TriggerPairCount() const { return pairs_.size(); }
+    size_t TriggerPairCount() const { return pairCount_; }
 
     void OnPhysicsSimulate(float fixedDelta) override;
 
@@ -100,8 +101,6 @@ private:
         bool sphere = true;
         bool moved = false;      // appeared, moved or changed since the last trigger update
         bool inMoveSet = false;  // listed in moveSet_
-        bool inRest = false;     // the resting grid holds this registration
-        bool inMove = false;     // the moving grid of the last build holds this registration
         bool large = false;      // too wide for a grid: kept in a large list instead
         Bounds bounds;           // current world bounds
         Bounds gridBounds;       // bounds the moving grid holds (swept for moving bodies)
@@ -110,9 +109,19 @@ private:
         const Transform* transform = nullptr;
         const Transform* parent = nullptr;  // the transform's parent when the body was found
         Vec3 localCenter{};
-        Vec3 localSize{};         // the box's size; x holds a sphere's radius
+        Vec3 localSize{};  // the box's size; x holds a sphere's radius
+    };
+    // Which grids hold a slot, packed apart from the proxies for the grid queries.
+    struct Place {
+        bool inRest = false;  // the resting grid holds this registration
+        bool inMove = false;  // the moving grid of the last build holds this registration
+    };
+    // What the scan at the start of a step reads of each slot, packed apart from the proxies
+    // so that a resting collider costs one look at its transform.
+    struct Watch {
+        const Transform* transform = nullptr;  // nullptr: free slot
         uint32_t seenChange = 0;  // the transform's change count when the shape was last read
-        bool shapeStale = true;   // the local shape changed since the shape was last read
+        bool shapeStale = false;  // the local shape changed since the shape was last read
     };
     // A pair of registrations, lower slot first.
     struct Pair {
@@ -127,6 +136,13 @@ private:
                 return genA < o.genA;
             return genB < o.genB;
         }
+    };
+    // An overlapping trigger pair, listed with both of its colliders.
+    struct PairRecord {
+        Pair pair;
+        uint32_t at[2];      // its place in the lists of pair.a and pair.b
+        uint32_t mark = 0;   // the trigger update that last took it up
+        uint32_t found = 0;  // the trigger update that last found it again
     };
     struct Event {
         Pair pair;
@@ -182,7 +198,7 @@ private:
     void EnterMoveSet(uint32_t slot);
     void ReadLocalShape(Proxy& p) const;
     // Reads the shape from the transform; true when it differs from the stored one.
-    bool ReadShape(Proxy& p, bool force = false) const;
+    bool ReadShape(uint32_t slot, bool force = false);
     void SyncShapes();
     void PrepareMoving(float dt);
     void BuildGrids();
@@ -194,6 +210,8 @@ private:
     void ForEachCandidate(uint32_t self, const Bounds& bounds, bool solidsOnly, F&& f) const;
     void MoveBodies(float dt);
     void UpdateTriggers();
+    void AddPair(const Pair& pair);
+    void RemovePair(uint32_t record);
     void DeliverEvents();
 
     Engine& engine_;
@@ -201,6 +219,8 @@ private:
     uint64_t stepCount_ = 0;
 
     std::vector<Proxy> proxies_;
+    std::vector<Watch> watch_;   // by slot
+    std::vector<Place> places_;  // by slot
     std::vector<uint32_t> freeSlots_;
     std::vector<uint32_t> moved_;         // slots flagged moved
     std::vector<uint32_t> moveSet_;       // slots outside the resting grid
@@ -228,9 +248,21 @@ private:
     float cellSize_ = 1;
     size_t cellSizeCount_ = 0;  // collider count when the cell size was chosen
 
-    std::vector<Pair> pairs_;  // overlapping trigger pairs, sorted
-    std::vector<Pair> found_;
-    std::vector<Pair> nextPairs_;
+    // The overlapping trigger pairs, each listed with both of its colliders: a trigger update
+    // takes up only the pairs of the colliders it tests again.
+    std::vector<PairRecord> records_;
+    std::vector<uint32_t> freeRecords_;
+    std::vector<std::vector<uint32_t>> slotPairs_;  // by slot: its pairs' records
+    size_t pairCount_ = 0;
+    uint32_t pairMark_ = 0;
+    std::vector<uint32_t> affected_;  // records taken up by the current update
+    // By slot: whether the moved collider tested last had a pair with it, and its record.
+    struct Partner {
+        uint32_t stamp = 0;
+        uint32_t record = 0;
+    };
+    std::vector<Partner> partners_;
+    uint32_t partnerStamp_ = 0;
     std::vector<Event> events_;
     std::vector<Delivery> delivering_;
 

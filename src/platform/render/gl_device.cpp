@@ -359,6 +359,9 @@ GlDevice::GlDevice() {
 }
 
 GlDevice::~GlDevice() {
+    if (abandoned_) {
+        return;
+    }
     for (auto& [id, m] : meshes_) {
         glDeleteVertexArrays(1, &m.vao);
         glDeleteBuffers(1, &m.vbo);

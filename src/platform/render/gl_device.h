@@ -69,6 +69,8 @@ public:
 
     void ReadPixels(int width, int height, std::vector<uint8_t>& rgba);
     void EndFrame();
+    // The context is lost and its objects with it: the destructor makes no GL calls.
+    void Abandon() { abandoned_ = true; }
 
 private:
     struct GpuMesh {
@@ -101,6 +103,7 @@ private:
            uiIndexCapacity_ = 0;
     uint32_t whiteTexture_ = 0;
     int framesSinceCollect_ = 0;
+    bool abandoned_ = false;
 };
 
 }  // namespace arena::render

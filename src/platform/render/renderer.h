@@ -73,7 +73,21 @@ public:
 
     // Starts drawing with the GL ES 3 context current on this thread. Once.
     void InitGpu();
+    // False before InitGpu and while the context is lost.
     bool Headless() const { return device_ == nullptr; }
+
+    // The context was lost (a browser may take it from a page at any time) and every GPU
+    // object with it. Frames go on as when headless (the game runs, nothing is drawn) until
+    // RestoreGpu. Harmless when lost already.
+    void LoseGpu();
+    // With the context given back (current again): the shaders, buffers and meshes are made
+    // again, every texture is made again and its owner uploads its pixels anew (text images
+    // are drawn again as labels use them; see ui::Painter::ContentsGeneration), and drawing
+    // resumes. A renderer that never had a GPU makes none, but its textures' owners are told.
+    void RestoreGpu();
+    bool GpuLost() const { return gpuLost_; }
+    // Times RestoreGpu made the GPU's objects again.
+    int GpuRestores() const { return gpuRestores_; }
 
     void SetSurface(const Surface& surface);
     const Surface& GetSurface() const { return surface_; }
@@ -127,6 +141,9 @@ private:
     RenderStats stats_{};
     std::unique_ptr<GlDevice> device_;
     std::unique_ptr<UiPainter> painter_;
+    bool gpuWanted_ = false;  // InitGpu was called
+    bool gpuLost_ = false;
+    int gpuRestores_ = 0;
 
     std::vector<Batch> batches_;
     std::unordered_map<const Mesh*, uint32_t> batchByMesh_;

@@ -19,6 +19,7 @@ void UiPainter::Check(ui::TextureHandle t) const {
 ui::TextureHandle UiPainter::CreateTexture(int width, int height, ui::TextureFormat format,
                                            const uint8_t* pixels) {
     ARENA_ASSERT(width > 0 && height > 0, "Painter: a texture needs a positive size");
+    ++uploads_;
     Texture t{width, height, format, {}};
     if (device_ == nullptr) {
         t.pending.assign(pixels, pixels + BytesOf(width, height, format));
@@ -38,6 +39,7 @@ void UiPainter::UpdateTexture(ui::TextureHandle texture, int width, int height,
                               ui::TextureFormat format, const uint8_t* pixels) {
     Check(texture);
     ARENA_ASSERT(width > 0 && height > 0, "Painter: a texture needs a positive size");
+    ++uploads_;
     Texture& t = textures_[texture - 1];
     t.width = width;
     t.height = height;
@@ -87,7 +89,9 @@ void UiPainter::AttachDevice(GlDevice* device) {
     device_ = device;
     for (size_t i = 0; i < textures_.size(); ++i) {
         Texture& t = textures_[i];
-        glTextures_[i + 1] = device_->CreateTexture(t.width, t.height, t.format, t.pending.data());
+        // A texture uploaded before the last device went has no pixels here: it starts clear.
+        glTextures_[i + 1] = device_->CreateTexture(t.width, t.height, t.format,
+                                                    t.pending.empty() ? nullptr : t.pending.data());
         t.pending.clear();
         t.pending.shrink_to_fit();
     }

@@ -47,6 +47,10 @@ public:
                                const uint8_t* pixels) = 0;
     // Draws the list over what is on screen, alpha blended, in command order.
     virtual void Draw(const DrawList& list, int screenWidth, int screenHeight) = 0;
+    // Changes each time the painter's textures lost their pixels (a GPU context lost and given
+    // back): every handle stays valid with its size, and its owner uploads the pixels again
+    // (UpdateTexture) before drawing with it.
+    virtual uint64_t ContentsGeneration() const { return 0; }
 };
 
 }  // namespace arena::ui

@@ -151,10 +151,17 @@ void TextService::Clear() {
     stats_.entries = 0;
 }
 
+void TextService::DropAll() {
+    while (!lru_.empty()) {
+        Drop(lru_.begin());
+    }
+}
+
 void TextService::SetPainter(Painter* painter) {
     if (painter != painter_) {
         Clear();
         painter_ = painter;
+        painterGeneration_ = painter != nullptr ? painter->ContentsGeneration() : 0;
     }
 }
 
@@ -168,6 +175,12 @@ const TextBitmap* TextService::Pixels(TextureHandle texture) const {
 }
 
 void TextService::BeginFrame() {
+    if (painter_ != nullptr && painter_->ContentsGeneration() != painterGeneration_) {
+        // The images' textures are blank: the runs are drawn again as they are used, into the
+        // same textures (the dropped entries hand theirs to the next images).
+        painterGeneration_ = painter_->ContentsGeneration();
+        DropAll();
+    }
     ++frame_;
     frameStartWork_ = stats_.workMs;
     frameStartMs_ = rasterizer_->NowMs();

@@ -122,7 +122,9 @@ public:
     const TextImage& Image(std::string_view utf8, float pixelSize, const TextStyle& style);
 
     // Where images are uploaded. Without a painter (headless), images get stand-in handles and
-    // keep their pixels (Pixels()). A new painter drops every image.
+    // keep their pixels (Pixels()). A new painter drops every image, and so does a painter
+    // whose textures lost their pixels (Painter::ContentsGeneration) at the next BeginFrame:
+    // each run in use is drawn again once, into the textures it had.
     void SetPainter(Painter* painter);
     // The pixels of an image made without a painter.
     const TextBitmap* Pixels(TextureHandle texture) const;
@@ -150,9 +152,11 @@ private:
 
     void Drop(Lru::iterator it);
     void Clear();
+    void DropAll();
 
     std::unique_ptr<TextRasterizer> rasterizer_;
     Painter* painter_ = nullptr;
+    uint64_t painterGeneration_ = 0;
     Lru lru_;
     std::unordered_map<std::string_view, Lru::iterator> index_;  // keys point into the entries
     std::unordered_map<std::string, TextMetrics> measures_;

@@ -92,15 +92,21 @@ private:
     int limit_ = 0;
 };
 
-// The painter's textures of sprite images, made on first use. Without
-// a painter it hands out stand-in handles (for building a draw list in tests).
+// The painter's textures of sprite images, made on first use, and given their pixels again
+// when the painter's textures lost theirs. Without a painter it hands out stand-in handles (for
+// building a draw list in tests).
 class UiSystem::Textures final : public TextureSource {
 public:
-    explicit Textures(Painter* painter) : painter_(painter) {}
+    explicit Textures(Painter* painter)
+        : painter_(painter), generation_(painter != nullptr ? painter->ContentsGeneration() : 0) {}
 
     TextureHandle Resolve(const Sprite& sprite) override {
         if (!sprite.image) {
             return sprite.texture;
+        }
+        if (painter_ != nullptr && painter_->ContentsGeneration() != generation_) {
+            generation_ = painter_->ContentsGeneration();
+            UploadAgain();
         }
         const SpriteImage& img = *sprite.image;
         ARENA_ASSERT(img.width > 0 && img.height > 0 &&
@@ -131,11 +137,23 @@ public:
     Painter* GetPainter() const { return painter_; }
 
 private:
+    // Every image still alive into its texture; a texture whose image is gone waits, as
+    // before, for a new image at that address.
+    void UploadAgain() {
+        for (auto& [address, texture] : images_) {
+            if (const auto image = texture.image.lock()) {
+                painter_->UpdateTexture(texture.handle, image->width, image->height,
+                                        TextureFormat::Rgba8, image->rgba.data());
+            }
+        }
+    }
+
     struct ImageTexture {
         std::weak_ptr<const SpriteImage> image;
         TextureHandle handle = 0;
     };
     Painter* painter_;
+    uint64_t generation_;
     std::unordered_map<const SpriteImage*, ImageTexture> images_;
     TextureHandle nextStandIn_ = 2;
 };
