@@ -19,10 +19,12 @@
 #include "game/ui/sprite_library.h"
 #include "game/ui/vehicle_ui_manager.h"
 #include "game/vehicle/car_identity.h"
+#include "game/vehicle/gear_level_manager.h"
 #include "game/vehicle/player_stats.h"
 #include "game/vehicle/player_vehicle.h"
 #include "platform/di/lifetime_scope.h"
 #include "platform/input/input.h"
+#include "platform/render/follow_camera.h"
 #include "platform/ui/ui.h"
 
 namespace arena::content {
@@ -40,13 +42,18 @@ protected:
             GameObject& manager = scene.CreateObject("GameManager");
             manager.SetTag("GameManager");
             manager.AddComponent<gs::PlayerStats>();
+            manager.AddComponent<gs::GearLevelManager>(
+                gs::GearLevelManager::Def{.gameSettings = *settings});
             BuildMenuPanels(scene);
         });
         engine.RegisterScene("Scene01", [this](Scene& scene) {
             // The player's car as the arena builds it, named after the profile as the arena's
             // scope names it.
+            GameObject& cam = scene.CreateObject("FollowCamera");
+            auto& followCamera = cam.AddComponent<render::FollowCamera>();
+            cam.AddComponent<render::CameraOffset>(Vec3{0, 0, 0});
             GameObject& root = scene.CreateObject("PlayerCar");
-            const CarObjects car = BuildCar(root, true, *settings);
+            const CarObjects car = BuildCar(root, true, *settings, &followCamera);
             root.GetComponent<gs::Car::PlayerVehicle>()->Inject(
                 di::FindScope<gs::DI::AppScope>(engine)->GetContainer());
             plate = car.car->GetComponentInChildren<gs::VehicleUIManager>(true);

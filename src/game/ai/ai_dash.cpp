@@ -13,9 +13,6 @@ using arena::rx::Unit;
 void AIDash::OnCreate() {
     using namespace arena::rx;
     dash_ = arena::Wired(GetComponent<Dash>(), *this, "AIDash", "the Dash on its object");
-    if (!dash_) {
-        return;
-    }
     StartRandomDash();
     (dash_->ObserveStart() | Do([this](Unit) { ++dashedAiCount_; }) |
      SwitchToLatest([this](Unit) { return dash_->ObserveFinish(); }) | Subscribe([this](Unit) {
@@ -31,9 +28,7 @@ void AIDash::StartRandomDash() {
                 dashedAiCount_ < gameSettings.MAXAiCountThatCanDashSimultaneously();
      }) |
      Delay(delay_) | Subscribe([this](float) {
-         if (Dash* dash = dash_.Get()) {
-             dash->StartDash();
-         }
+         dash_->StartDash();
      })).AddTo(GetGameObject());
 }
 

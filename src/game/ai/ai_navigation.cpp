@@ -4,6 +4,7 @@
 
 #include "game/ai/ai_target_manager.h"
 #include "game/vehicle/vehicle_level_manager.h"
+#include "platform/core/wiring.h"
 #include "platform/rx/operators.h"
 #include "platform/rx/time.h"
 
@@ -18,7 +19,8 @@ arena::GameObject& ObjectOf(ITargetable& t) {
 }  // namespace
 
 void AIWaypoint::OnCreate() {
-    vehicleLevelManager_ = GetComponent<Car::VehicleLevelManager>();
+    vehicleLevelManager_ = arena::Wired(GetComponent<Car::VehicleLevelManager>(), *this,
+                                        "AIWaypoint", "the VehicleLevelManager on its object");
 }
 
 void AIWaypoint::OnStart() {
@@ -33,9 +35,8 @@ void AIWaypoint::FindAndObserveTarget() {
          // The registry may be gone with its scene, or hold no gear yet: no target, ask again
          // next frame.
          AITargetManager* registry = AITargetManager::Instance();
-         ITargetable* next = registry != nullptr && vehicleLevelManager_
-                                 ? registry->GetTarget(vehicleLevelManager_->Level())
-                                 : nullptr;
+         ITargetable* next =
+             registry != nullptr ? registry->GetTarget(vehicleLevelManager_->Level()) : nullptr;
          target_ = arena::Ref<ITargetable>(next);
          if (next != nullptr) {
              ObserveTarget(*next);
@@ -60,8 +61,7 @@ void AIWaypoint::ObserveTarget(ITargetable& currentTarget) {
     arena::Ref<ITargetable> watched(&currentTarget);
     auto levelCaughtUp = currentTarget.ObserveLevel() | Filter([this, watched](int) {
                              const ITargetable* t = watched.Get();
-                             return t != nullptr && vehicleLevelManager_ &&
-                                    t->Level() >= vehicleLevelManager_->Level();
+                             return t != nullptr && t->Level() >= vehicleLevelManager_->Level();
                          }) |
                          Map([](int) { return Unit{}; });
     // Bound to the watched object and to this car: a watch whose car is gone does nothing.
@@ -76,8 +76,10 @@ int AIMovement::SteerDirection(arena::Vec3 position, arena::Vec3 forward, arena:
 }
 
 void AIMovement::OnCreate() {
-    aiWaypoint_ = GetComponent<AIWaypoint>();
-    vehiclePhysics_ = GetComponent<arena::vehicle::VehiclePhysics>();
+    aiWaypoint_ = arena::Wired(GetComponent<AIWaypoint>(), *this, "AIMovement",
+                               "the AIWaypoint on its object");
+    vehiclePhysics_ = arena::Wired(GetComponent<arena::vehicle::VehiclePhysics>(), *this,
+                                   "AIMovement", "the VehiclePhysics on its object");
 }
 
 void AIMovement::OnStart() {
@@ -87,20 +89,16 @@ void AIMovement::OnStart() {
 
 void AIMovement::GetTarget() {
     using namespace arena::rx;
-    if (AIWaypoint* waypoint = aiWaypoint_.Get()) {
-        (waypoint->ObserveTargetChange() | Subscribe([this](const arena::Ref<ITargetable>& t) {
-             target_ = t;
-         })).AddTo(GetGameObject());
-    }
+    (aiWaypoint_->ObserveTargetChange() | Subscribe([this](const arena::Ref<ITargetable>& t) {
+         target_ = t;
+     })).AddTo(GetGameObject());
 }
 
 void AIMovement::MoveToTarget() {
     using namespace arena::rx;
     (GetGameObject().ObservePhysicsStep() |
      Filter([this](Unit) { return target_.Get() != nullptr; }) | Subscribe([this](Unit) {
-         if (arena::vehicle::VehiclePhysics* physics = vehiclePhysics_.Get()) {
-             physics->Accelerate();
-         }
+         vehiclePhysics_->Accelerate();
          SteerToWaypoint();
      })).AddTo(GetGameObject());
 }
@@ -118,9 +116,7 @@ void AIMovement::SteerToWaypoint() {
 }
 
 void AIMovement::SteerVehicle(int direction) {
-    if (arena::vehicle::VehiclePhysics* physics = vehiclePhysics_.Get()) {
-        physics->Turn(static_cast<float>(direction));
-    }
+    vehiclePhysics_->Turn(static_cast<float>(direction));
 }
 
 }  // namespace GameAssets::Scripts::AI

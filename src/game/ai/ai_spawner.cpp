@@ -111,7 +111,7 @@ void AISpawner::PlacePlayerVehicleOnRandomPosition() {
 
 void AISpawner::InstantiateAIVehicle(bool replacement) {
     if (!aiTemplate_) {
-        return;
+        return;  // settings that name no computer car spawn none
     }
     const arena::Vec3 p = SpawnPositionGenerator();
     // The car's name and flag, drawn before the car is made (its own creation draws follow).
@@ -127,15 +127,16 @@ void AISpawner::InstantiateAIVehicle(bool replacement) {
     const int r = GetEngine().GetRandom().Range(-gameSettings.MINAiLevelRelativeToPlayer(),
                                                 gameSettings.MAXAiLevelRelativeToPlayer() + 1);
     const int level = std::max(1, Car::PlayerVehicle::Level + r);
-    if (auto* levelManager = vehicle.GetComponentInChildren<Car::VehicleLevelManager>(true)) {
-        levelManager->SetLevel(level);
-        const int total = gameSettings.TotalModelCount();
-        if (level > total) {
-            if (auto* models = vehicle.GetComponentInChildren<Car::VehicleModelController>(true)) {
-                models->ChangeVehicleModel(total);
-            }
-            levelManager->ScaleUpMaxLevelAI();
-        }
+    auto* levelManager =
+        arena::Wired(vehicle.GetComponentInChildren<Car::VehicleLevelManager>(true), *this,
+                     "AISpawner", "the VehicleLevelManager of the spawned car");
+    levelManager->SetLevel(level);
+    const int total = gameSettings.TotalModelCount();
+    if (level > total) {
+        arena::Wired(vehicle.GetComponentInChildren<Car::VehicleModelController>(true), *this,
+                     "AISpawner", "the VehicleModelController of the spawned car")
+            ->ChangeVehicleModel(total);
+        levelManager->ScaleUpMaxLevelAI();
     }
     if (gameSettings.InfiniteAISpawn()) {
         RespawnOnDeath(vehicle);

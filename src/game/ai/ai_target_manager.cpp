@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/core/engine.h"
+#include "platform/core/wiring.h"
 #include "platform/rx/operators.h"
 
 namespace GameAssets::Scripts {
@@ -21,15 +22,13 @@ AITargetManager* AITargetManager::Instance() {
 
 void AITargetManager::OnCreate() {
     instance_ = this;
-    sphereCollider_ = GetComponent<arena::physics::SphereCollider>();
+    sphereCollider_ = arena::Wired(GetComponent<arena::physics::SphereCollider>(), *this,
+                                   "AITargetManager", "the SphereCollider on its object");
     AddToTargets();
 }
 
 void AITargetManager::AddToTargets() {
     using namespace arena::rx;
-    if (!sphereCollider_) {
-        return;
-    }
     (sphereCollider_->ObserveTriggerEnter() | Map([](arena::physics::Collider* c) {
          return c->GetGameObject().GetComponentInParent<ITargetable>();
      }) |

@@ -40,7 +40,8 @@ arena::rx::Observable<Unit> Dash::ObserveFinish() const {
 
 void Dash::OnCreate() {
     using namespace arena::rx;
-    if (arena::GameObject* parent = ParentObject(*this)) {
+    if (arena::GameObject* parent =
+            arena::Wired(ParentObject(*this), *this, "Dash", "the car object above it")) {
         vehicleModelController_ =
             arena::Wired(parent->GetComponentInChildren<Car::VehicleModelController>(true), *this,
                          "Dash", "the car's VehicleModelController");
@@ -48,13 +49,11 @@ void Dash::OnCreate() {
             arena::Wired(parent->GetComponentInChildren<arena::vehicle::VehiclePhysics>(true),
                          *this, "Dash", "the car's VehiclePhysics");
     }
-    if (Car::VehicleModelController* controller = vehicleModelController_.Get()) {
-        (controller->ObserveModelInstantiation() | Subscribe([this] {
-             arena::GameObject* parent = ParentObject(*this);
-             dashVisual_ =
-                 parent != nullptr ? parent->GetComponentInChildren<DashVisual>(true) : nullptr;
-         })).AddTo(GetGameObject());
-    }
+    (vehicleModelController_->ObserveModelInstantiation() | Subscribe([this] {
+         arena::GameObject* parent = ParentObject(*this);
+         dashVisual_ =
+             parent != nullptr ? parent->GetComponentInChildren<DashVisual>(true) : nullptr;
+     })).AddTo(GetGameObject());
     ManagePower();
 }
 
@@ -75,9 +74,8 @@ void Dash::StartDash() {
     if (!CanDash()) {
         return;
     }
-    if (arena::vehicle::VehiclePhysics* physics = vehiclePhysics_.Get()) {
-        physics->Boost();
-    }
+    vehiclePhysics_->Boost();
+    // The marker is set one frame after the first model; a dash before that has no effect.
     if (DashVisual* visual = dashVisual_.Get()) {
         visual->StartDashVisuals();
     }
@@ -88,9 +86,7 @@ void Dash::StartDash() {
 
 void Dash::StopDash() {
     hasDashed = false;
-    if (arena::vehicle::VehiclePhysics* physics = vehiclePhysics_.Get()) {
-        physics->StopBoost();
-    }
+    vehiclePhysics_->StopBoost();
     if (DashVisual* visual = dashVisual_.Get()) {
         visual->StopDashVisuals();
     }

@@ -1,6 +1,7 @@
 #include "game/dash/dash_visual.h"
 
 #include "game/vehicle/vehicle_model_controller.h"
+#include "platform/core/wiring.h"
 #include "platform/rx/operators.h"
 #include "platform/rx/time.h"
 #include "platform/vehicle/vehicle_physics.h"
@@ -36,11 +37,14 @@ void DashVisual::StopDashVisuals() {
 }
 
 void TrapFXPositioner::OnCreate() {
-    if (arena::Transform* parent = GetTransform().Parent()) {
-        vehicleModelController_ =
-            parent->GetGameObject().GetComponentInChildren<Car::VehicleModelController>(true);
-    }
-    particleSystem_ = GetComponent<arena::render::ParticleSystem>();
+    arena::Transform* parent = GetTransform().Parent();
+    vehicleModelController_ = arena::Wired(
+        parent != nullptr
+            ? parent->GetGameObject().GetComponentInChildren<Car::VehicleModelController>(true)
+            : nullptr,
+        *this, "TrapFXPositioner", "the car's VehicleModelController");
+    particleSystem_ = arena::Wired(GetComponent<arena::render::ParticleSystem>(), *this,
+                                   "TrapFXPositioner", "the ParticleSystem on its object");
 }
 
 void TrapFXPositioner::OnStart() {
@@ -49,23 +53,18 @@ void TrapFXPositioner::OnStart() {
 
 void TrapFXPositioner::SetFXPosition() {
     using namespace arena::rx;
-    Car::VehicleModelController* controller = vehicleModelController_.Get();
-    if (controller == nullptr) {
-        return;
-    }
-    (controller->ObserveModelInstantiation() | Subscribe([this] {
+    (vehicleModelController_->ObserveModelInstantiation() | Subscribe([this] {
          follow_.Dispose();
          arena::Transform* parent = GetTransform().Parent();
-         DashVisual* found = parent != nullptr
-                                 ? parent->GetGameObject().GetComponentInChildren<DashVisual>(true)
-                                 : nullptr;
+         DashVisual* found = arena::Wired(
+             parent != nullptr ? parent->GetGameObject().GetComponentInChildren<DashVisual>(true)
+                               : nullptr,
+             *this, "TrapFXPositioner", "the DashVisual of the new model");
          if (found == nullptr) {
              return;
          }
-         if (arena::render::ParticleSystem* system = particleSystem_.Get()) {
-             const float x = GetTransform().LocalScale().x;
-             system->Emission().rateOverDistance = x != 0 ? 1.0f / x : 0.0f;
-         }
+         const float x = GetTransform().LocalScale().x;
+         particleSystem_->Emission().rateOverDistance = x != 0 ? 1.0f / x : 0.0f;
          arena::Ref<DashVisual> marker = found;
          follow_ = EveryFrame() | TakeUntil(found->GetGameObject().ObserveDestroy()) |
                    Subscribe([this, marker] {

@@ -40,25 +40,22 @@ void Ignore(std::exception_ptr) {}
 
 void Death::OnCreate() {
     using namespace arena::rx;
-    if (arena::GameObject* manager = GetEngine().FindWithTag(Constants::GameManager)) {
-        playerStats = manager->GetComponent<PlayerStats>();
-    }
+    arena::GameObject* manager = GetEngine().FindWithTag(Constants::GameManager);
+    playerStats = arena::Wired(manager != nullptr ? manager->GetComponent<PlayerStats>() : nullptr,
+                               *this, "Death", "the PlayerStats of the \"GameManager\" object");
     levelManager_ = arena::Wired(GetComponent<Car::VehicleLevelManager>(), *this, "Death",
                                  "the VehicleLevelManager on its object");
-    if (auto* models =
-            arena::Wired(GetGameObject().GetComponentInChildren<Car::VehicleModelController>(true),
-                         *this, "Death", "the car's VehicleModelController")) {
-        (models->ObserveModelInstantiation() | Subscribe([this](Unit) {
-             ObserveCollision();
-         })).AddTo(GetGameObject());
-    }
+    auto* models =
+        arena::Wired(GetGameObject().GetComponentInChildren<Car::VehicleModelController>(true),
+                     *this, "Death", "the car's VehicleModelController");
+    (models->ObserveModelInstantiation() | Subscribe([this](Unit) {
+         ObserveCollision();
+     })).AddTo(GetGameObject());
 }
 
 void Death::ObserveCollision() {
-    deathTrigger = GetGameObject().GetComponentInChildren<Car::CarTrigger>(true);
-    if (!deathTrigger) {
-        return;
-    }
+    deathTrigger = arena::Wired(GetGameObject().GetComponentInChildren<Car::CarTrigger>(true),
+                                *this, "Death", "the CarTrigger of the new model");
     ObserveCarCollision();
     ObserveTrapCollision();
 }
@@ -88,9 +85,7 @@ void Death::ObserveCarCollision() {
                  // reaches the other car (a bigger model's volume), the other side never hears
                  // the contact and would leave the end screen without a name.
                  if (IsPlayerCar(GetGameObject())) {
-                     if (PlayerStats* stats = playerStats.Get()) {
-                         stats->KillerName = CarName(&other->GetGameObject());
-                     }
+                     playerStats->KillerName = CarName(&other->GetGameObject());
                  }
                  Explode();
              }
@@ -121,9 +116,7 @@ void Death::ObserveTrapCollision() {
              arena::GameObject* owner = trapOwner->Owner.Get();
              SetCause(Cause::Trap, owner);
              if (owner != nullptr && IsPlayerCar(*owner)) {
-                 if (PlayerStats* stats = playerStats.Get()) {
-                     stats->IncrementCarKilled();
-                 }
+                 playerStats->IncrementCarKilled();
              }
              Explode();
          },
@@ -132,17 +125,13 @@ void Death::ObserveTrapCollision() {
 }
 
 void Death::ManageCollisionWithPlayer(int ownerLevel, int playerLevel) {
-    PlayerStats* stats = playerStats.Get();
+    PlayerStats& stats = *playerStats;
     if (ownerLevel < playerLevel) {
-        if (stats != nullptr) {
-            stats->IncrementCarKilled();
-        }
+        stats.IncrementCarKilled();
         Explode();
         return;
     }
-    if (stats != nullptr) {
-        stats->KillerName = CarName(&GetGameObject());
-    }
+    stats.KillerName = CarName(&GetGameObject());
     if (ownerLevel == playerLevel) {
         Explode();
     }
@@ -154,7 +143,7 @@ void Death::Explode() {
     }
     exploded = true;
     const arena::Vec3 center = GetTransform().Position();
-    const int level = levelManager_ ? levelManager_->Level() : 1;
+    const int level = levelManager_->Level();
     const float radius = gameSettings.CalculateGearPourRadius(level);
     const int amount = gameSettings.CalculateGearAmountToPour(level);
     if (GearInstantiator* gears = GearInstantiator::Instance()) {
@@ -209,13 +198,12 @@ void PlayerDeath::ObserveTrapCollision() {
              return;
          }
          SetCause(Cause::Trap, collidedTrapOwner_.Get());
-         if (PlayerStats* stats = playerStats.Get()) {
-             // A car destroyed since it laid the trap is gone: the trap kept its name.
-             stats->KillerName = CarName(collidedTrapOwner_.Get());
-             if (stats->KillerName.empty()) {
-                 stats->KillerName =
-                     c->GetGameObject().GetComponent<VehicleControls::TrapOwner>()->OwnerName;
-             }
+         // A car destroyed since it laid the trap is gone: the trap kept its name.
+         PlayerStats& stats = *playerStats;
+         stats.KillerName = CarName(collidedTrapOwner_.Get());
+         if (stats.KillerName.empty()) {
+             stats.KillerName =
+                 c->GetGameObject().GetComponent<VehicleControls::TrapOwner>()->OwnerName;
          }
          Explode();
      })).AddTo(GetGameObject());

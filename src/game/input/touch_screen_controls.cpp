@@ -7,6 +7,7 @@
 #include "game/vehicle/player_vehicle.h"
 #include "game/vehicle/vehicle_level_manager.h"
 #include "platform/core/engine.h"
+#include "platform/core/wiring.h"
 #include "platform/input/input.h"
 #include "platform/rx/operators.h"
 #include "platform/rx/time.h"
@@ -28,8 +29,12 @@ arena::ui::Joystick* TouchScreenControls::Joystick() {
 
 void TouchScreenControls::OnStart() {
     using namespace arena::rx;
-    if (arena::vehicle::VehiclePhysics* physics = vehiclePhysics_.Get()) {
-        vehicleLevelManager_ = physics->GetComponent<Car::VehicleLevelManager>();
+    arena::vehicle::VehiclePhysics* physics = arena::Wired(
+        vehiclePhysics_.Get(), *this, "TouchScreenControls", "the player car's VehiclePhysics");
+    if (physics != nullptr) {
+        vehicleLevelManager_ =
+            arena::Wired(physics->GetComponent<Car::VehicleLevelManager>(), *this,
+                         "TouchScreenControls", "the VehicleLevelManager next to its physics");
     }
     UpdateSteering();
     (EveryFrame() | Filter([this](std::uint64_t) {
@@ -37,6 +42,7 @@ void TouchScreenControls::OnStart() {
          return input != nullptr && input->GetKeyDown(arena::input::Key::Space);
      }) |
      Subscribe([this](std::uint64_t) {
+         // Without a player's car the space key does nothing.
          if (Car::PlayerVehicle* player = playerVehicle_.Get()) {
              if (Dash* dash = player->GetDash()) {
                  dash->StartDash();
@@ -48,9 +54,6 @@ void TouchScreenControls::OnStart() {
 void TouchScreenControls::UpdateSteering() {
     using namespace arena::rx;
     Car::VehicleLevelManager* levelManager = vehicleLevelManager_.Get();
-    if (levelManager == nullptr) {
-        return;
-    }
     (levelManager->CarLevel().AsObservable() | DelayFrames(1) | Subscribe([this](int level) {
          steeringMultiplier_ = gameSettings.CalculateSteeringValue(level);
      })).AddTo(GetGameObject(), levelManager->GetGameObject());
@@ -58,9 +61,6 @@ void TouchScreenControls::UpdateSteering() {
 
 void TouchScreenControls::OnPhysicsStep() {
     arena::vehicle::VehiclePhysics* physics = vehiclePhysics_.Get();
-    if (physics == nullptr) {
-        return;
-    }
     arena::ui::Joystick* stick = Joystick();
     const bool held = stick != nullptr && stick->IsBackgroundActive();
     if (gameSettings.AlwaysAccelerate() || held) {
@@ -114,19 +114,23 @@ void VehicleController::OnFrame() {
 
 void DoubleTapHandler::OnCreate() {
     doubleTapThreshold_ = gameSettings.DoubleTapThreshold();
-    playerVehicle_ = GetEngine().FindFirstObjectOfType<Car::PlayerVehicle>();
-    if (Car::PlayerVehicle* player = playerVehicle_.Get()) {
-        playerDeath_ = player->GetGameObject().GetComponentInChildren<Death::PlayerDeath>(true);
+    Car::PlayerVehicle* player =
+        arena::Wired(GetEngine().FindFirstObjectOfType<Car::PlayerVehicle>(), *this,
+                     "DoubleTapHandler", "the player's car");
+    playerVehicle_ = player;
+    if (player != nullptr) {
+        playerDeath_ =
+            arena::Wired(player->GetGameObject().GetComponentInChildren<Death::PlayerDeath>(true),
+                         *this, "DoubleTapHandler", "the PlayerDeath of the player's car");
     }
 }
 
 void DoubleTapHandler::OnStart() {
     using namespace arena::rx;
-    if (Death::PlayerDeath* death = playerDeath_.Get()) {
-        (death->ObservePlayerDisable.AsObservable() | Subscribe([this](bool alive) {
-             isPlayerAlive_ = alive;
-         })).AddTo(GetGameObject(), death->GetGameObject());
-    }
+    Death::PlayerDeath& death = *playerDeath_;
+    (death.ObservePlayerDisable.AsObservable() | Subscribe([this](bool alive) {
+         isPlayerAlive_ = alive;
+     })).AddTo(GetGameObject(), death.GetGameObject());
 }
 
 void DoubleTapHandler::OnPointerDown(const arena::ui::PointerEvent& /*e*/) {

@@ -39,10 +39,6 @@ void DashButton::BeginMatch() {
     SetActive(notifyParticle, false);
     playerVehicle = arena::Wired(GetEngine().FindFirstObjectOfType<Car::PlayerVehicle>(), *this,
                                  "DashButton", "the arena's PlayerVehicle");
-    Car::PlayerVehicle* car = playerVehicle.Get();
-    if (car == nullptr) {
-        return;
-    }
     UIManager();
     Dash();
     BindPlayerDeath();
@@ -50,23 +46,21 @@ void DashButton::BeginMatch() {
 
 void DashButton::BindPlayerDeath() {
     Car::PlayerVehicle* car = playerVehicle.Get();
-    playerDeath = car->GetGameObject().GetComponentInChildren<Death::PlayerDeath>(true);
-    if (Death::PlayerDeath* death = playerDeath.Get()) {
-        (death->ObservePlayerDisable.AsObservable() | Subscribe([this](bool) {
-             if (arena::ui::Button* button = dashButton.Get()) {
-                 button->GetGameObject().SetActive(false);
-             }
-         })).AddTo(car->GetGameObject(), GetGameObject());
-    }
+    Death::PlayerDeath* death =
+        arena::Wired(car->GetGameObject().GetComponentInChildren<Death::PlayerDeath>(true), *this,
+                     "DashButton", "the PlayerDeath of the player's car");
+    playerDeath = death;
+    (death->ObservePlayerDisable.AsObservable() | Subscribe([this](bool) {
+         if (arena::ui::Button* button = dashButton.Get()) {
+             button->GetGameObject().SetActive(false);
+         }
+     })).AddTo(car->GetGameObject(), GetGameObject());
 }
 
 void DashButton::UIManager() {
     Car::PlayerVehicle* car = playerVehicle.Get();
     VehicleControls::Dash* dash =
         arena::Wired(car->GetDash(), *this, "DashButton", "the Dash of the player's car");
-    if (dash == nullptr) {
-        return;
-    }
     arena::GameObject& carObject = car->GetGameObject();
     (dash->ObserveStart() | Subscribe([this](Unit) {
          if (arena::ui::Button* button = dashButton.Get()) {
@@ -117,13 +111,8 @@ void DashCooldownBarUI::SceneManagerOnsceneLoaded(const arena::SceneLoaded& scen
     playerVehicle = arena::Wired(GetEngine().FindFirstObjectOfType<Car::PlayerVehicle>(), *this,
                                  "DashCooldownBarUI", "the arena's PlayerVehicle");
     Car::PlayerVehicle* car = playerVehicle.Get();
-    VehicleControls::Dash* dash = car != nullptr
-                                      ? arena::Wired(car->GetDash(), *this, "DashCooldownBarUI",
-                                                     "the Dash of the player's car")
-                                      : nullptr;
-    if (dash == nullptr) {
-        return;
-    }
+    VehicleControls::Dash* dash =
+        arena::Wired(car->GetDash(), *this, "DashCooldownBarUI", "the Dash of the player's car");
     (dash->ObservePower() | Subscribe([this](float power) {
          if (arena::ui::Image* bar = coolDownBar.Get()) {
              bar->SetFillAmount(power);

@@ -31,28 +31,25 @@ void VehicleUIManager::UpdateXpBar(int currentXp, int expReqToLvUp) {
 }
 
 void VehicleUIManager::OnCreate() {
-    if (auto* levelManager = GetGameObject().GetComponentInParent<Car::VehicleLevelManager>()) {
-        (levelManager->ObserveLevel() | Subscribe([this](int level) {
-             if (arena::ui::Label* label = levelText.Get()) {
-                 label->SetText(LevelLabel(level));
-             }
-         })).AddTo(GetGameObject());
-    }
-    if (auto* identity = arena::Wired(GetGameObject().GetComponentInParent<Car::CarIdentity>(),
-                                      *this, "VehicleUIManager", "the car's CarIdentity")) {
-        ShowIdentity();
-        (identity->ObserveChange() | Subscribe([this](Unit) {
-             ShowIdentity();
-         })).AddTo(GetGameObject());
-    }
+    auto* levelManager =
+        arena::Wired(GetGameObject().GetComponentInParent<Car::VehicleLevelManager>(), *this,
+                     "VehicleUIManager", "the car's VehicleLevelManager");
+    (levelManager->ObserveLevel() | Subscribe([this](int level) {
+         if (arena::ui::Label* label = levelText.Get()) {
+             label->SetText(LevelLabel(level));
+         }
+     })).AddTo(GetGameObject());
+    auto* identity = arena::Wired(GetGameObject().GetComponentInParent<Car::CarIdentity>(), *this,
+                                  "VehicleUIManager", "the car's CarIdentity");
+    ShowIdentity();
+    (identity->ObserveChange() | Subscribe([this](Unit) {
+         ShowIdentity();
+     })).AddTo(GetGameObject());
 }
 
 // A car not named yet keeps the template's text and picture.
 void VehicleUIManager::ShowIdentity() {
     const auto* identity = GetGameObject().GetComponentInParent<Car::CarIdentity>();
-    if (identity == nullptr) {
-        return;
-    }
     if (identity->HasName()) {
         SetName(identity->Name());
     }

@@ -49,40 +49,31 @@ void PlayerVehicle::OnCreate() {
     vehicleLevelManager_ = arena::Wired(GetComponentInChildren<VehicleLevelManager>(true), *this,
                                         "PlayerVehicle", "the car's VehicleLevelManager");
     arena::GameObject* manager = GetEngine().FindWithTag(GameManagement::Constants::GameManager);
-    if (manager != nullptr) {
-        gearLevelManager_ = manager->GetComponent<GearLevelManager>();
-    }
+    gearLevelManager_ =
+        arena::Wired(manager != nullptr ? manager->GetComponent<GearLevelManager>() : nullptr,
+                     *this, "PlayerVehicle", "the GearLevelManager of the \"GameManager\" object");
     dash_ = arena::Wired(GetComponentInChildren<IDashState>(true), *this, "PlayerVehicle",
                          "the car's Dash");
-    if (auto* camera = followCamera_.Get()) {
-        cameraOffset_ = camera->GetComponent<arena::render::CameraOffset>();
-    }
-    if (manager != nullptr) {
-        playerStats_ = manager->GetComponent<PlayerStats>();
-    }
-    if (auto* stats = playerStats_.Get()) {
-        stats->ResetStats();
-    }
-    if (auto* gears = gearLevelManager_.Get()) {
-        gears->ResetGearLevel();
-    }
+    arena::render::FollowCamera* camera =
+        arena::Wired(followCamera_.Get(), *this, "PlayerVehicle", "the follow camera");
+    cameraOffset_ = arena::Wired(
+        camera != nullptr ? camera->GetComponent<arena::render::CameraOffset>() : nullptr, *this,
+        "PlayerVehicle", "the follow camera's CameraOffset");
+    playerStats_ =
+        arena::Wired(manager != nullptr ? manager->GetComponent<PlayerStats>() : nullptr, *this,
+                     "PlayerVehicle", "the PlayerStats of the \"GameManager\" object");
+    playerStats_->ResetStats();
+    gearLevelManager_->ResetGearLevel();
 }
 
 void PlayerVehicle::OnStart() {
-    auto* levelManager = vehicleLevelManager_.Get();
-    if (levelManager == nullptr) {
-        return;
-    }
-    (levelManager->ObserveLevel() | rx::Subscribe([this](int level) {
+    (vehicleLevelManager_->ObserveLevel() | rx::Subscribe([this](int level) {
          Level = level;
          observePlayerLevel.SetValue(level);
      })).AddTo(*this);
 }
 
 void PlayerVehicle::SetCameraPosition() {
-    if (!cameraOffset_) {
-        return;
-    }
     const int ease = gameSettings.CameraHeightChangeEase();
     if (ease <= 0) {
         return;

@@ -1,6 +1,7 @@
 #include "game/vehicle/trail_positioner.h"
 
 #include "game/vehicle/vehicle_model_controller.h"
+#include "platform/core/wiring.h"
 #include "platform/rx/operators.h"
 
 namespace GameAssets::Scripts {
@@ -31,31 +32,26 @@ TrailPositioner::TrailPositioner(const Def& def)
 void TrailPositioner::OnCreate() {
     arena::Transform* up = GetTransform().Parent();
     arena::Transform* parent = up != nullptr ? up->Parent() : nullptr;
-    parent_ = parent;
+    parent_ = arena::Wired(parent, *this, "TrailPositioner", "the transform two levels above it");
     if (parent != nullptr) {
-        vehicleModelController_ =
-            parent->GetGameObject().GetComponentInChildren<Car::VehicleModelController>(true);
+        vehicleModelController_ = arena::Wired(
+            parent->GetGameObject().GetComponentInChildren<Car::VehicleModelController>(true),
+            *this, "TrailPositioner", "the car's VehicleModelController");
     }
 }
 
 void TrailPositioner::OnStart() {
-    if (!vehicleModelController_) {
-        return;
-    }
     (vehicleModelController_->ObserveModelInstantiation() | arena::rx::Subscribe([this] {
          PlaceTrails();
      })).AddTo(*this);
 }
 
 void TrailPositioner::PlaceTrails() {
-    arena::Transform* parent = parent_.Get();
-    if (parent == nullptr) {
-        return;
-    }
-    Trail_BR_Position_ = FindMarker<Car::Trail_BR_Position>(*parent);
-    Trail_FR_Position_ = FindMarker<Car::Trail_FR_Position>(*parent);
-    Trail_BL_Position_ = FindMarker<Car::Trail_BL_Position>(*parent);
-    Trail_FL_Position_ = FindMarker<Car::Trail_FL_Position>(*parent);
+    arena::Transform& parent = *parent_;
+    Trail_BR_Position_ = FindMarker<Car::Trail_BR_Position>(parent);
+    Trail_FR_Position_ = FindMarker<Car::Trail_FR_Position>(parent);
+    Trail_BL_Position_ = FindMarker<Car::Trail_BL_Position>(parent);
+    Trail_FL_Position_ = FindMarker<Car::Trail_FL_Position>(parent);
     MoveTrail(Trail_BR_, Trail_BR_Position_);
     MoveTrail(Trail_FR_, Trail_FR_Position_);
     MoveTrail(Trail_BL_, Trail_BL_Position_);

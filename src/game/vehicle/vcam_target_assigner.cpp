@@ -1,5 +1,6 @@
 #include "game/vehicle/vcam_target_assigner.h"
 
+#include "platform/core/wiring.h"
 #include "platform/render/follow_camera.h"
 
 namespace GameAssets::Scripts {
@@ -9,11 +10,13 @@ VCamTargetAssigner::VCamTargetAssigner() : VCamTargetAssigner(Def{}) {}
 VCamTargetAssigner::VCamTargetAssigner(const Def& def) : target_(def.target) {}
 
 void VCamTargetAssigner::OnStart() {
-    virtualCamera_ = GetComponent<arena::render::FollowCamera>();
-    arena::render::FollowCamera* camera = virtualCamera_.Get();
+    arena::render::FollowCamera* camera =
+        arena::Wired(GetComponent<arena::render::FollowCamera>(), *this, "VCamTargetAssigner",
+                     "the FollowCamera on its object");
+    virtualCamera_ = camera;
     arena::Transform* target = target_.Get();
-    if (camera == nullptr || target == nullptr) {
-        return;
+    if (target == nullptr) {
+        return;  // no target assigned: the camera stays as it is
     }
     camera->SetFollow(target);
     camera->SetLookAt(target);

@@ -9,6 +9,7 @@
 #include "game/vehicle/player_vehicle.h"
 #include "game/vehicle/vehicle_model_controller.h"
 #include "platform/core/engine.h"
+#include "platform/core/wiring.h"
 #include "platform/physics/rigidbody.h"
 #include "platform/pool/object_pool.h"
 #include "platform/rx/operators.h"
@@ -146,9 +147,17 @@ void VehicleLevelManager::ResetLevel() {
 
 void VehicleLevelManager::OnCreate() {
     arena::Engine& engine = GetEngine();
-    gearLevelManager_ = GameManagerComponent<GearLevelManager>(engine);
-    vehicleUIManager_ = GetComponentInChildren<INameplate>(true);
-    if (auto* nameplate = vehicleUIManager_.Get()) {
+    gearLevelManager_ =
+        arena::Wired(GameManagerComponent<GearLevelManager>(engine), *this, "VehicleLevelManager",
+                     "the GearLevelManager of the \"GameManager\" object");
+    INameplate* nameplate = arena::Wired(GetComponentInChildren<INameplate>(true), *this,
+                                         "VehicleLevelManager", "the car's nameplate");
+    vehicleUIManager_ = nameplate;
+    if (nameplate != nullptr) {
+        arena::Wired(nameplate->PlateTransform().ChildCount() > 0
+                         ? &nameplate->PlateTransform().Child(0)
+                         : nullptr,
+                     *this, "VehicleLevelManager", "the first child of the nameplate");
         // Labels not assigned with the car are the nameplate's own.
         if (!levelText_) {
             levelText_ = nameplate->LevelTextLabel();
@@ -157,19 +166,25 @@ void VehicleLevelManager::OnCreate() {
             nameText_ = nameplate->NameTextLabel();
         }
     }
-    if (arena::Transform* parent = GetTransform().Parent()) {
-        dash_ = parent->GetGameObject().GetComponentInChildren<IDashState>(true);
-    } else {
-        dash_ = GetComponentInChildren<IDashState>(true);
-    }
+    arena::Transform* parent = GetTransform().Parent();
+    dash_ = arena::Wired(parent != nullptr
+                             ? parent->GetGameObject().GetComponentInChildren<IDashState>(true)
+                             : GetComponentInChildren<IDashState>(true),
+                         *this, "VehicleLevelManager", "the Dash under the car object's parent");
     PlayerVehicle* own = GetComponentInParent<PlayerVehicle>();
     isPlayer_ = own != nullptr;
     if (isPlayer_) {
         playerVehicle_ = own;
     } else {
+        // Not checked: a computer car created after the player's car was switched off at its
+        // death (a replacement in the last moments of a match) finds no active one.
         playerVehicle_ = engine.FindFirstObjectOfType<PlayerVehicle>();
-        minimapSpriteRenderer_ = GetComponentInChildren<arena::ui::MinimapMarker>(true);
-        waypointIndicator_ = GetComponentInChildren<arena::ui::OffscreenIndicator>(true);
+        minimapSpriteRenderer_ =
+            arena::Wired(GetComponentInChildren<arena::ui::MinimapMarker>(true), *this,
+                         "VehicleLevelManager", "the computer car's minimap marker");
+        waypointIndicator_ =
+            arena::Wired(GetComponentInChildren<arena::ui::OffscreenIndicator>(true), *this,
+                         "VehicleLevelManager", "the computer car's off-screen indicator");
     }
 
     // In the registry from now until the scene object is destroyed (a disabled car stays).
@@ -186,7 +201,9 @@ void VehicleLevelManager::OnCreate() {
                         Unregister(registrationOrder_);
                     });
 
-    vehicleModelController_ = GetComponentInChildren<VehicleModelController>(true);
+    vehicleModelController_ =
+        arena::Wired(GetComponentInChildren<VehicleModelController>(true), *this,
+                     "VehicleLevelManager", "the car's VehicleModelController");
 }
 
 void VehicleLevelManager::OnStart() {
@@ -200,11 +217,9 @@ void VehicleLevelManager::OnStart() {
 void VehicleLevelManager::StartObserving() {
     ObserveExperience();
     ObserveLevelUp();
-    if (auto* controller = vehicleModelController_.Get()) {
-        (controller->ObserveModelInstantiation() | rx::Subscribe([this] {
-             SetUpPickup();
-         })).AddTo(*this);
-    }
+    (vehicleModelController_->ObserveModelInstantiation() | rx::Subscribe([this] {
+         SetUpPickup();
+     })).AddTo(*this);
 }
 
 void VehicleLevelManager::ObserveExperience() {
@@ -223,7 +238,7 @@ void VehicleLevelManager::ObserveLevelUp() {
 void VehicleLevelManager::SetUpPickup() {
     CarTrigger* trigger = GetComponentInChildren<CarTrigger>();
     if (trigger == nullptr) {
-        return;
+        return;  // a car switched off (the player's after its death) has no active trigger
     }
     (trigger->ObserveTriggerEnter() | rx::Filter([](arena::physics::Collider* other) {
          return other->GetGameObject().CompareTag(Constants::GearTag);
@@ -256,9 +271,7 @@ void VehicleLevelManager::PickUp(arena::physics::Rigidbody& gear) {
 
 void VehicleLevelManager::IncreaseExperience(int amount) {
     exp_.SetValue(SaturatingAdd(exp_.Value(), amount));
-    if (auto* nameplate = vehicleUIManager_.Get()) {
-        nameplate->UpdateXpBar(exp_.Value(), expRequiredToNextLevel_);
-    }
+    vehicleUIManager_->UpdateXpBar(exp_.Value(), expRequiredToNextLevel_);
 }
 
 void VehicleLevelManager::LevelUpStep() {
@@ -332,18 +345,14 @@ void VehicleLevelManager::RaiseLevelBy(int levels) {
 void VehicleLevelManager::LevelChangeStep(int level) {
     const int total = gameSettings.TotalModelCount();
     if (level <= total) {
-        if (auto* controller = vehicleModelController_.Get()) {
-            controller->ChangeVehicleModel(level);
-        }
+        vehicleModelController_->ChangeVehicleModel(level);
         ScaleUp();
     }
     if (level == 0) {
         exp_.SetValue(0);
     }
     if (isPlayer_ && level >= 2 && level <= total) {
-        if (auto* player = playerVehicle_.Get()) {
-            player->SetCameraPosition();
-        }
+        playerVehicle_->SetCameraPosition();
     }
 }
 
@@ -353,11 +362,9 @@ void VehicleLevelManager::ScaleUp() {
     }
     const float s = gameSettings.GetLevel(Level()).VehicleScale();
     GetTransform().SetLocalScale(arena::Vec3{s, s, s});
-    if (auto* nameplate = vehicleUIManager_.Get()) {
-        if (s != 0.0f) {  // a car shrunk to nothing keeps its nameplate's scale
-            const float m = gameSettings.VehicleUIScaleMultiplier() / s;
-            nameplate->PlateTransform().SetLocalScale(arena::Vec3{m, m, m});
-        }
+    if (s != 0.0f) {  // a car shrunk to nothing keeps its nameplate's scale
+        const float m = gameSettings.VehicleUIScaleMultiplier() / s;
+        vehicleUIManager_->PlateTransform().SetLocalScale(arena::Vec3{m, m, m});
     }
     RaiseNameplate(gameSettings.VehicleUIPositionIncrease());
 }
@@ -368,22 +375,16 @@ void VehicleLevelManager::ScaleUpMaxLevelAI() {
     }
     const float s = gameSettings.GetLevel(Level()).VehicleScale();
     GetTransform().SetLocalScale(arena::Vec3{s, s, s});
-    if (auto* nameplate = vehicleUIManager_.Get()) {
-        if (s != 0.0f) {
-            const float m = gameSettings.VehicleUIScaleMultiplier() / s;
-            nameplate->PlateTransform().SetLocalScale(arena::Vec3{m, m, m});
-        }
+    if (s != 0.0f) {
+        const float m = gameSettings.VehicleUIScaleMultiplier() / s;
+        vehicleUIManager_->PlateTransform().SetLocalScale(arena::Vec3{m, m, m});
     }
     RaiseNameplate(gameSettings.VehicleUIPositionIncrease() *
                    static_cast<float>(gameSettings.TotalModelCount()));
 }
 
 void VehicleLevelManager::RaiseNameplate(float height) {
-    auto* nameplate = vehicleUIManager_.Get();
-    if (nameplate == nullptr || nameplate->PlateTransform().ChildCount() == 0) {
-        return;
-    }
-    arena::Transform& rect = nameplate->PlateTransform().Child(0);
+    arena::Transform& rect = vehicleUIManager_->PlateTransform().Child(0);
     rect.SetPosition(rect.Position() + arena::Vec3{0, height, 0});
 }
 
@@ -414,18 +415,14 @@ void VehicleLevelManager::Recolour() {
         waypoint = s.WaypointAbovePlayerLevelColor();
     }
     const arena::Color mapColor = arena::Color::FromVec4(minimap);
-    if (auto* marker = minimapSpriteRenderer_.Get()) {
-        marker->SetColor(mapColor);
-    }
+    minimapSpriteRenderer_->SetColor(mapColor);
     if (auto* label = levelText_.Get()) {
         label->SetColor(mapColor);
     }
     if (auto* label = nameText_.Get()) {
         label->SetColor(mapColor);
     }
-    if (auto* indicator = waypointIndicator_.Get()) {
-        indicator->SetColor(arena::Color::FromVec4(waypoint));
-    }
+    waypointIndicator_->SetColor(arena::Color::FromVec4(waypoint));
 }
 
 int VehicleLevelManager::RequirementAt(int level) const {
@@ -437,8 +434,7 @@ int VehicleLevelManager::RequirementAt(int level) const {
 }
 
 int VehicleLevelManager::GearWorth() const {
-    const GearLevelManager* gears = gearLevelManager_.Get();
-    return gears != nullptr ? gears->GearExpWorth() : 0;
+    return gearLevelManager_->GearExpWorth();
 }
 
 }  // namespace GameAssets::Scripts::Car

@@ -3,9 +3,10 @@
 // The wiring check of a component: a reference it needs, looked up at creation (in its own
 // hierarchy, by tag, by type in the loaded scenes), must be there. In the debug builds (dev and
 // sanitizers) a missing one stops the program through ARENA_ASSERT's hook, naming the
-// component, its object and what was missing; release builds skip the check, and the
-// component runs on without the reference as it would without an optional one. References a
-// component may lack are looked up without it.
+// component, its object and what was missing; release builds skip the check. Past the check
+// the component uses the reference without testing it again (a Ref that may go stale later, a
+// pooled or destroyed target, is still tested where it is used). References a component may
+// lack are looked up without it and stay silent.
 //
 //   levelManager_ = Wired(GetComponent<VehicleLevelManager>(), *this, "Death",
 //   "VehicleLevelManager");

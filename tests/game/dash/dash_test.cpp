@@ -5,6 +5,8 @@
 
 #include "game/dash/dash.h"
 #include "game/dash/dash_visual.h"
+#include "game/vehicle/car_parts.h"
+#include "game/vehicle/gear_level_manager.h"
 #include "game/vehicle/vehicle_level_manager.h"
 #include "game/vehicle/vehicle_model_controller.h"
 #include "platform/base/assert_throws.h"
@@ -16,6 +18,8 @@
 #include "platform/render/particle_system.h"
 #include "platform/rx/operators.h"
 #include "platform/rx/subject.h"
+#include "platform/ui/indicator.h"
+#include "platform/ui/minimap.h"
 
 namespace GameAssets::Scripts::VehicleControls {
 namespace {
@@ -27,6 +31,15 @@ using GameSettingsNamespace::GameSettings;
 
 constexpr double kFrame = 1.0 / 60.0;
 constexpr float kTrapLife = 0.8f;  // the trap effect's duration
+
+// A nameplate that shows nothing: the level manager scales it and raises its first child.
+class QuietNameplate : public arena::Component, public GameAssets::Scripts::Car::INameplate {
+public:
+    arena::Transform& PlateTransform() const override { return GetTransform(); }
+    arena::ui::Label* LevelTextLabel() const override { return nullptr; }
+    arena::ui::Label* NameTextLabel() const override { return nullptr; }
+    void UpdateXpBar(int, int) override {}
+};
 
 // The pieces of a car that the dash reaches: level manager, physics and model controller on
 // the car object, the dash and the trap effect beside it under the root, and models that carry
@@ -62,6 +75,11 @@ struct DashArena {
         s.levels = {{.vehicleVisual = model, .vehicleScale = 1, .expRequirement = 10},
                     {.vehicleVisual = model, .vehicleScale = 2, .expRequirement = 10}};
         settings = std::make_shared<GameSettings>(std::move(s));
+        // The menu scene's "GameManager", which every car's level manager finds at creation.
+        GameObject& manager = engine.CreateObject("GameManager");
+        manager.SetTag("GameManager");
+        manager.AddComponent<GameAssets::Scripts::GearLevelManager>(
+            GameAssets::Scripts::GearLevelManager::Def{.gameSettings = *settings});
     }
 
     TestCar MakeCar(Vec3 at) {
@@ -74,6 +92,13 @@ struct DashArena {
             arena::physics::SphereColliderDef{.center = {0, 0.6f, 0}, .radius = 0.6f});
         c.body->AddComponent<arena::physics::Rigidbody>();
         c.physics = &c.body->AddComponent<arena::vehicle::VehiclePhysics>();
+        // The rest of a computer car that its level manager looks for: nameplate and markers.
+        GameObject& plate = engine.CreateObject("Nameplate", &c.body->GetTransform());
+        engine.CreateObject("Rect", &plate.GetTransform());
+        plate.AddComponent<QuietNameplate>();
+        GameObject& marker = engine.CreateObject("Marker", &c.body->GetTransform());
+        marker.AddComponent<arena::ui::MinimapMarker>();
+        marker.AddComponent<arena::ui::OffscreenIndicator>();
         c.level = &c.body->AddComponent<GameAssets::Scripts::Car::VehicleLevelManager>(
             GameAssets::Scripts::Car::VehicleLevelManager::Def{.gameSettings = *settings});
         GameObject& controller = engine.CreateObject("Models", &c.body->GetTransform());

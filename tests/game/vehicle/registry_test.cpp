@@ -109,6 +109,9 @@ TEST_F(RegistryTest, CarsAreRegisteredFromCreationUntilTheirObjectIsDestroyed) {
 TEST_F(RegistryTest, RegistryHoldsNoEntryOnceTheEngineIsGone) {
     {
         arena::Engine other;
+        arena::GameObject& manager = other.CreateObject("GameManager");
+        manager.SetTag(std::string(GameManagement::Constants::GameManager));
+        manager.AddComponent<GearLevelManager>(GearLevelManager::Def{.gameSettings = *settings});
         arena::GameObject& root = other.CreateObject("Car");
         BuildCar(root, {.settings = settings});
         other.Step(kFrame);

@@ -73,13 +73,23 @@ protected:
             views.AddComponent<UI::EndGameView>();
             views.AddComponent<UI::LeaderboardView>();
             views.AddComponent<DashButton>();
+            // The statistics and the gear worth that the player's car resets at creation.
+            arena::GameObject& manager = scene.CreateObject("GameManager");
+            manager.SetTag(std::string(Constants::GameManager));
+            manager.AddComponent<PlayerStats>();
+            manager.AddComponent<GearLevelManager>(
+                GearLevelManager::Def{.gameSettings = *settings});
         });
         engine.RegisterScene("Scene01", [this](arena::Scene& scene) {
             scene.CreateObject("GameScope").AddComponent<GameScope>();
             // The components the arena scope injects; the player's car whole, since its parts,
             // its death and the dash button find each other at creation.
+            arena::GameObject& cam = scene.CreateObject("FollowCamera");
+            auto& followCamera = cam.AddComponent<arena::render::FollowCamera>();
+            cam.AddComponent<arena::render::CameraOffset>(arena::Vec3{0, 0, 0});
             Car::fixture::CarParts car = Car::fixture::BuildCar(
-                scene.CreateObject("PlayerCar"), {.settings = settings, .player = true});
+                scene.CreateObject("PlayerCar"),
+                {.settings = settings, .player = true, .followCamera = &followCamera});
             car.carObject->AddComponent<Death::PlayerDeath>(
                 Death::PlayerDeath::Def{.gameSettings = *settings});
             scene.CreateObject("AISpawner")
