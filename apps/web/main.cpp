@@ -32,9 +32,11 @@
 #include "content/scenes.h"
 #include "content/text_sample.h"
 #include "game/flow/app_scope.h"
+#include "game/flow/constants.h"
 #include "game/flow/game_scene_manager.h"
 #include "game/flow/game_state.h"
 #include "game/tuning/settings_file.h"
+#include "game/vehicle/player_stats.h"
 #include "game/vehicle/player_vehicle.h"
 #include "game/vehicle/vehicle_level_manager.h"
 #include "page.h"
@@ -150,6 +152,10 @@ struct App {
     bool paused = false;
 };
 
+// A drawing scale that tests set from the page (`Module._arena_web_force_scale(0.5)`) to step
+// the resolution as a slow phone's governor would; 0 hands it back to the governor.
+float g_forcedScale = 0;
+
 // A name field in the middle of the screen; the hook counts its end-of-edit events and the
 // length of the text they carried.
 void AddNameField(App& app) {
@@ -238,7 +244,8 @@ void Frame(void* arg) {
     const double start = arena::web::NowMs();
     const double delta = (start - app.lastFrameMs) / 1000.0;
     app.lastFrameMs = start;
-    const float scale = app.governed ? app.governor.Scale() : 1.0f;
+    const float scale =
+        g_forcedScale > 0 ? g_forcedScale : (app.governed ? app.governor.Scale() : 1.0f);
     const arena::web::CanvasSize size = arena::web::SyncCanvas(scale);
     const float ratio =
         static_cast<float>(size.framebufferWidth) / static_cast<float>(size.cssWidth);
@@ -271,6 +278,14 @@ void Frame(void* arg) {
         figures.Set(Figure::CarX, p.x);
         figures.Set(Figure::CarY, p.y);
         figures.Set(Figure::CarZ, p.z);
+        const arena::Vec3 f = car->Forward();
+        figures.Set(Figure::CarHeading, arena::Atan2(f.x, f.z) * 180.0f / arena::kPi);
+        figures.Set(Figure::CarLevel, gs::Car::PlayerVehicle::Level);
+        if (auto* manager = app.engine->FindWithTag(gs::GameManagement::Constants::GameManager)) {
+            if (auto* stats = manager->GetComponent<gs::PlayerStats>()) {
+                figures.Set(Figure::CarKills, stats->CarKilled());
+            }
+        }
     }
     if (const auto* button = app.button.Get()) {
         if (const auto* rect = button->GetComponent<arena::ui::RectTransform>()) {
@@ -326,6 +341,10 @@ void OnVisibility(bool hidden, void* arg) {
 }
 
 }  // namespace
+
+extern "C" EMSCRIPTEN_KEEPALIVE void arena_web_force_scale(float scale) {
+    g_forcedScale = scale > 0 ? std::min(scale, 1.0f) : 0.0f;
+}
 
 int main(int argc, char** argv) {
     static App app;

@@ -69,6 +69,9 @@ enum class Figure {
     SampleLumaMin,  // darkest and brightest sampled luma of the first frame, 0..1
     SampleLumaMax,
     ResolutionScale,  // the frame-time governor's scale of the pixel ratio, 1 at full
+    CarHeading,       // the player's car: heading in degrees from world +z towards +x
+    CarLevel,         // its level, and the cars it destroyed this match
+    CarKills,
     Count
 };
 
@@ -128,6 +131,12 @@ constexpr std::string_view FigureName(Figure figure) {
             return "sampleLumaMin";
         case Figure::SampleLumaMax:
             return "sampleLumaMax";
+        case Figure::CarHeading:
+            return "carHeading";
+        case Figure::CarLevel:
+            return "carLevel";
+        case Figure::CarKills:
+            return "carKills";
         case Figure::ResolutionScale:
             return "resolutionScale";
         case Figure::Count:
