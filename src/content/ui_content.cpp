@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "content/flags.h"
+#include "content/match_feedback.h"
 #include "content/ui_overlay.h"
 #include "game/flow/constants.h"
 #include "game/ui/dash_button.h"
@@ -339,50 +340,59 @@ void BuildMainMenu(Scene& scene, GameObject& safe, GameObject& panel) {
     view.defaultPlayerFlag = gs::Sprite{FlagName(kDefaultFlag)};
 }
 
-// One line of the leaderboard: the place, then the name.
-ui::Label& BoardLine(Scene& scene, GameObject& card, int index, const char* place,
+// The leaderboard is compact and see-through: it sits over the arena, and a car under it
+// still shows (its marker is drawn at the board's edge too).
+constexpr Color kBoardInk = Color::Hex(0x0d1420, 0.42f);
+constexpr float kBoardFont = 30;
+
+// One line of the leaderboard: the place, then the name; `name` is the authored text the
+// line shows until the board's first refresh.
+ui::Label& BoardLine(Scene& scene, GameObject& card, int index, const char* place, const char* name,
                      ui::Label** placeLabel) {
-    constexpr float kTop = 66, kLine = 50;
+    constexpr float kTop = 52, kLine = 42;
+    // Wide enough for a place of three digits ("#100"): the label ends in "..." otherwise.
+    constexpr float kPlaceWidth = 92;
     const float y = kTop + static_cast<float>(index) * kLine;
     GameObject& line = Element(&scene, card, "Line", RectDef::Insets(24, y, 24, 0));
-    line.GetComponent<ui::RectTransform>()->SetDef({{0, 0}, {1, 0}, {0, 0}, {24, y}, {-48, kLine}});
+    line.GetComponent<ui::RectTransform>()->SetDef({{0, 0}, {1, 0}, {0, 0}, {20, y}, {-40, kLine}});
     auto& rank = Text(&scene, line, "Place", RectDef::Insets(0, 0, 0, 0),
                       {.text = place,
-                       .fontSize = 36,
+                       .fontSize = kBoardFont,
                        .color = kGold,
                        .align = ui::HAlign::Left,
                        .style = ui::FontStyle::Bold,
                        .shadowColor = kTextShadow});
     rank.GetGameObject().GetComponent<ui::RectTransform>()->SetDef(
-        {{0, 0}, {0, 1}, {0, 0}, {}, {78, 0}});
+        {{0, 0}, {0, 1}, {0, 0}, {}, {kPlaceWidth, 0}});
     if (placeLabel != nullptr) {
         *placeLabel = &rank;
     }
-    auto& name = Text(&scene, line, "Name", RectDef::Insets(84, 0, 0, 0),
-                      {.text = "---",
-                       .fontSize = 36,
-                       .color = kWhite,
-                       .align = ui::HAlign::Left,
-                       .style = ui::FontStyle::Bold,
-                       .markup = false,
-                       .shadowColor = kTextShadow});
-    return name;
+    auto& nameLabel = Text(&scene, line, "Name", RectDef::Insets(kPlaceWidth + 4, 0, 0, 0),
+                           {.text = name,
+                            .fontSize = kBoardFont,
+                            .color = kWhite,
+                            .align = ui::HAlign::Left,
+                            .style = ui::FontStyle::Bold,
+                            .markup = false,
+                            .shadowColor = kTextShadow});
+    return nameLabel;
 }
 
 void BuildIngame(Scene& scene, GameObject& canvas, GameObject& safe) {
     // The stick's zone: the lower part of the screen, under the dash button.
-    Element(&scene, safe, "StickZone", {{0, 0.42f}, {1, 1}, {0.5f, 0.5f}, {}, {}})
-        .AddComponent<ui::Joystick>(ui::JoystickDef{.radius = 130, .handleRadius = 58});
+    GameObject& stickZone =
+        Element(&scene, safe, "StickZone", {{0, 0.42f}, {1, 1}, {0.5f, 0.5f}, {}, {}});
+    stickZone.AddComponent<ui::Joystick>(ui::JoystickDef{.radius = 130, .handleRadius = 58});
+    AddStickTaps(stickZone);
 
     // Leaderboard: the top five and the player's place.
     GameObject& card =
-        Element(&scene, safe, "Leaderboard", RectDef::At({0, 0}, {420, 330}, {30, 30}));
-    card.AddComponent<ui::Image>(
-        ui::ImageDef{.color = kInk, .cornerRadius = 30, .shadowColor = kCardShadow});
+        Element(&scene, safe, "Leaderboard", RectDef::At({0, 0}, {340, 276}, {24, 24}));
+    card.AddComponent<ui::Image>(ui::ImageDef{.color = kBoardInk, .cornerRadius = 26});
     card.GetComponent<ui::Image>()->SetRaycastTarget(false);
-    Text(&scene, card, "Title", RectDef::Insets(24, 14, 24, 0),
+    Text(&scene, card, "Title", RectDef::Insets(20, 12, 20, 0),
          {.text = "TOP 5",
-          .fontSize = 34,
+          .fontSize = 28,
           .color = kMuted,
           .align = ui::HAlign::Left,
           .verticalAlign = ui::VAlign::Top,
@@ -391,11 +401,13 @@ void BuildIngame(Scene& scene, GameObject& canvas, GameObject& safe) {
     auto& board = card.AddComponent<gs::UI::LeaderboardView>();
     board.placeholderName = kPlaceholderName;
     ui::Label* last = nullptr;
-    board.rank1Name = &BoardLine(scene, card, 0, "#1", nullptr);
-    board.rank2Name = &BoardLine(scene, card, 1, "#2", nullptr);
-    board.rank3Name = &BoardLine(scene, card, 2, "#3", nullptr);
-    board.rank4Name = &BoardLine(scene, card, 3, "#4", nullptr);
-    board.rank5Name = &BoardLine(scene, card, 4, "#5", &last);
+    // Until six cars are in, the board keeps these: the first line is the player's (drawn in
+    // the player's colour from the start), the others wait for the computer cars.
+    board.rank1Name = &BoardLine(scene, card, 0, "#1", "You", nullptr);
+    board.rank2Name = &BoardLine(scene, card, 1, "#2", "", nullptr);
+    board.rank3Name = &BoardLine(scene, card, 2, "#3", "", nullptr);
+    board.rank4Name = &BoardLine(scene, card, 3, "#4", "", nullptr);
+    board.rank5Name = &BoardLine(scene, card, 4, "#5", "", &last);
     board.lastRank = last;
 
     // The dash button, its radial cooldown fill and the readiness ring.
@@ -448,9 +460,12 @@ void BuildIngame(Scene& scene, GameObject& canvas, GameObject& safe) {
     // The off-screen car markers keep off the leaderboard, the dash button and the bar.
     auto& markers = scene.GetEngine().RequireSystem<ui::IndicatorArea>();
     markers.avoid.clear();
+    markers.markCovered = true;
     for (GameObject* hud : {&card, &dashObject, &barTrack}) {
         markers.avoid.emplace_back(hud->GetComponent<ui::RectTransform>());
     }
+
+    BuildMatchFeedback(scene, safe, dashObject);
 
     // Both dash views live outside the panel: they must start before the first match.
     GameObject& controls = scene.CreateObject("DashControls", &canvas.GetTransform());
@@ -483,7 +498,7 @@ ui::Label& StatRow(Scene& scene, GameObject& card, const char* name, const char*
 }
 
 void BuildEndgame(Scene& scene, GameObject& safe, GameObject& panel, gs::PlayerStats* stats) {
-    GameObject& card = Element(&scene, safe, "Card", RectDef::At({0.5f, 0.4f}, {820, 500}));
+    GameObject& card = Element(&scene, safe, "Card", RectDef::At({0.5f, 0.4f}, {820, 580}));
     card.AddComponent<ui::Image>(
         ui::ImageDef{.color = kInkSolid, .cornerRadius = 40, .shadowColor = kCardShadow});
     Text(&scene, card, "Title", {{0, 0}, {1, 0}, {0, 0}, {0, 30}, {0, 120}},
@@ -496,6 +511,7 @@ void BuildEndgame(Scene& scene, GameObject& safe, GameObject& panel, gs::PlayerS
     auto& killer = StatRow(scene, card, "Killer", "DESTROYED BY", 170);
     auto& time = StatRow(scene, card, "TimeAlive", "TIME ALIVE", 270);
     auto& kills = StatRow(scene, card, "Kills", "CARS DESTROYED", 370);
+    BuildEndCause(scene, card, {40, 474, -80, 80});
 
     auto& restart =
         PillButton(scene, safe, "Restart", {{0.5f, 1}, {0.5f, 1}, {1, 1}, {-20, -110}, {390, 160}},
