@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "content/match_feedback.h"
 #include "content/ui_content.h"
 #include "game/flow/app_scope.h"
 #include "game/flow/player.h"
@@ -147,7 +148,8 @@ void PublishScreens(Engine& engine, float ratio) {
         rects["mainMenu"] = RectOf(end->mainMenu, ratio);
         out["end"] = {{"killer", TextOf(end->killerText)},
                       {"timeAlive", TextOf(end->timeAliveText)},
-                      {"carsKilled", TextOf(end->carKilledText)}};
+                      {"carsKilled", TextOf(end->carKilledText)},
+                      {"cause", content::EndCauseText(engine)}};
     }
     if (const auto* dash = engine.FindFirstObjectOfType<gs::DashButton>(true)) {
         rects["dash"] = RectOf(dash->dashButton, ratio);
@@ -167,6 +169,8 @@ void PublishScreens(Engine& engine, float ratio) {
         }
         out["board"] = {{"lines", lines}, {"lastRank", TextOf(board->lastRank)}};
     }
+    const content::HintState hint = content::ReadHint(engine);
+    out["hint"] = {{"steer", hint.steer}, {"dash", hint.dash}};
     out["rects"] = rects;
     if (auto* scope = di::FindScope<gs::DI::AppScope>(engine);
         scope != nullptr && scope->IsBuilt()) {

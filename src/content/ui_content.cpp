@@ -134,16 +134,38 @@ protected:
 };
 
 // Shows its first child only while the screen is taller than wide (where there is room).
-class PortraitOnly : public Component {
+// The main menu in one column in portrait, in two side by side in landscape: the title and the
+// controls on the left, the how-to-play card on the right.
+class MenuColumns : public Component {
+public:
+    struct Placed {
+        Ref<ui::RectTransform> rect;
+        RectDef portrait;
+    };
+    std::vector<Placed> left;  // moved into the left column in landscape
+    Ref<ui::RectTransform> card;
+    RectDef cardPortrait, cardLandscape;
+
 protected:
     void OnFrame() override {
-        Transform& t = GetTransform();
-        if (t.ChildCount() == 0) {
-            return;
+        const Vec2 screen = GetEngine().RequireSystem<ui::UiSystem>().ScreenSize();
+        const bool landscape = screen.x > screen.y * 1.2f;
+        for (const Placed& p : left) {
+            if (ui::RectTransform* rect = p.rect.Get()) {
+                RectDef def = p.portrait;
+                if (landscape) {
+                    def.anchorMin.x = def.anchorMax.x = kLeftColumn;
+                }
+                rect->SetDef(def);
+            }
         }
-        Vec2 screen = GetEngine().RequireSystem<ui::UiSystem>().ScreenSize();
-        t.Child(0).GetGameObject().SetActive(screen.y > screen.x * 1.2f);
+        if (ui::RectTransform* rect = card.Get()) {
+            rect->SetDef(landscape ? cardLandscape : cardPortrait);
+        }
     }
+
+private:
+    static constexpr float kLeftColumn = 0.28f;
 };
 
 // A tap released on this element hides `target` (the flag selection's backdrop closes the
@@ -234,26 +256,44 @@ void BuildMainMenu(Scene& scene, GameObject& safe, GameObject& panel) {
           .color = kMuted,
           .shadowColor = kTextShadow});
 
-    // How to play, for a first game: in portrait, between the title and the controls.
-    GameObject& holder = Element(&scene, safe, "HowToPlayHolder", RectDef::Stretch());
-    holder.AddComponent<PortraitOnly>();
+    // How to play, for a first game: in portrait between the title and the controls, in
+    // landscape in a column of its own. The colours are those of the nameplates' levels and
+    // the markers of cars off screen.
+    auto& columns = safe.AddComponent<MenuColumns>();
+    struct Hint {
+        const char* text;
+        Color dot;
+    };
+    const Hint hints[] = {
+        {"Drag to steer", kGold},
+        {"DASH boosts and drops traps", kOrange},
+        {"Its ring and bar fill as it charges", kOrange},
+        {"Bump smaller cars, flee bigger", kGold},
+        {"Green: a smaller car", Color::Hex(0x4cd95a)},
+        {"Yellow: your level. Red: bigger", Color::Hex(0xf2403a)},
+    };
+    constexpr float kHintTop = 34, kHintLine = 74;
+    const float cardHeight = kHintTop * 2 + kHintLine * static_cast<float>(std::size(hints));
     GameObject& howTo =
-        Element(&scene, holder, "HowToPlay", RectDef::At({0.5f, 0.47f}, {800, 330}));
+        Element(&scene, safe, "HowToPlay", RectDef::At({0.5f, 0.47f}, {800, cardHeight}));
+    columns.card = howTo.GetComponent<ui::RectTransform>();
+    columns.cardPortrait = RectDef::At({0.5f, 0.47f}, {800, cardHeight});
+    columns.cardLandscape = {{0.74f, 0.5f}, {0.74f, 0.5f}, {0.5f, 0.5f}, {}, {800, cardHeight}};
     howTo.AddComponent<ui::Image>(
         ui::ImageDef{.color = kInk, .cornerRadius = 36, .raycastTarget = false});
-    const char* hints[] = {"Drag to steer", "DASH boosts and drops traps",
-                           "Bump smaller cars, flee bigger"};
-    for (int i = 0; i < 3; ++i) {
-        GameObject& line =
-            Element(&scene, howTo, "Hint",
-                    {{0, 0}, {1, 0}, {0, 0}, {40, 40 + 86.0f * static_cast<float>(i)}, {-80, 80}});
+    for (size_t i = 0; i < std::size(hints); ++i) {
+        GameObject& line = Element(&scene, howTo, "Hint",
+                                   {{0, 0},
+                                    {1, 0},
+                                    {0, 0},
+                                    {40, kHintTop + kHintLine * static_cast<float>(i)},
+                                    {-80, 70}});
         Element(&scene, line, "Dot", RectDef::At({0, 0.5f}, {26, 26}))
-            .AddComponent<ui::Image>(ui::ImageDef{.color = i == 1 ? kOrange : kGold,
-                                                  .cornerRadius = ui::kFullyRound,
-                                                  .raycastTarget = false});
+            .AddComponent<ui::Image>(ui::ImageDef{
+                .color = hints[i].dot, .cornerRadius = ui::kFullyRound, .raycastTarget = false});
         Text(&scene, line, "Text", RectDef::Insets(52, 0, 0, 0),
-             {.text = hints[i],
-              .fontSize = 38,
+             {.text = hints[i].text,
+              .fontSize = 36,
               .align = ui::HAlign::Left,
               .style = ui::FontStyle::Bold,
               .shadowColor = kTextShadow});
@@ -290,6 +330,13 @@ void BuildMainMenu(Scene& scene, GameObject& safe, GameObject& panel) {
 
     auto& play = PillButton(scene, safe, "Play", RectDef::At({0.5f, 1}, {800, 170}, {0, -110}),
                             "PLAY", kOrange, 72);
+    for (size_t i = 0; i < safe.GetTransform().ChildCount(); ++i) {
+        GameObject& child = safe.GetTransform().Child(i).GetGameObject();
+        auto* rect = child.GetComponent<ui::RectTransform>();
+        if (rect != nullptr && &child != &howTo) {
+            columns.left.push_back({rect, rect->Def()});
+        }
+    }
 
     // The flag selection: a card of every flag over the dimmed menu, hidden until opened.
     GameObject& selection = Element(&scene, panel, "FlagSelection", RectDef::Stretch());
