@@ -300,7 +300,7 @@ protected:
                                           : "CAR DESTROYED!  x" + std::to_string(kills));
             }
             kills_ = kills;
-            if (ui::Label* s = stats.Get(); s != nullptr && alive) {
+            if (ui::Label* s = stats.Get(); s != nullptr && player != nullptr) {
                 s->SetText("KILLS " + std::to_string(kills) + "\n" + playerStats->TimeAlive());
             }
         }
@@ -317,6 +317,12 @@ private:
         const auto* ui = GetEngine().GetSystem<ui::UiSystem>();
         const bool landscape = ui != nullptr && ui->ScreenSize().x > ui->ScreenSize().y;
         const float top = landscape ? 20.0f : 330.0f;
+        // The steering hint keeps below the car, which sits lower in a short screen.
+        if (GameObject* steer = steerHint.Get()) {
+            if (auto* rect = steer->GetComponent<ui::RectTransform>()) {
+                rect->SetDef(RectDef::At({0.5f, landscape ? 0.86f : 0.72f}, rect->Def().size));
+            }
+        }
         const std::pair<Flash*, float> banners[] = {{&levelUp, 0.0f}, {&kill, 120.0f}};
         for (const auto& [flash, below] : banners) {
             if (ui::Label* l = flash->label.Get()) {
