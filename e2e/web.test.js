@@ -174,14 +174,16 @@ test('a touch drag on the joystick steers the car', async () => {
         const before = await h.hook(page);
         await h.waitMoreFrames(page, 10);
         const ahead = await h.hook(page);
-        assert.ok(Math.abs(ahead.carX - before.carX) < 0.05, 'straight ahead before the drag');
+        // It starts facing the middle of the arena and keeps its heading untouched (by the
+        // time the page has drawn, a slow machine may have driven it to the far wall).
+        assert.ok(Math.abs(ahead.carHeading - before.carHeading) < 0.5, 'straight ahead before the drag');
         assert.ok(h.distance(before, ahead) > 0.1, 'driving before the drag');
         // The stick sits where the thumb lands in the lower part of the screen; push it right.
         const from = { x: h.PHONE.width * 0.3, y: h.PHONE.height * 0.8 };
         await h.touchDrag(page, cdp, from, { x: from.x + 90, y: from.y }, { holdFrames: 60 });
         const after = await h.hook(page);
-        const sideways = after.carX - ahead.carX;
-        assert.ok(sideways > 1, `the car turned right: ${sideways.toFixed(2)} m sideways`);
+        const turn = ((after.carHeading - 90 + 540) % 360) - 180;
+        assert.ok(Math.abs(turn) < 15, `the car turned right: heading ${after.carHeading.toFixed(1)}`);
         // The request made on the first touchend settles asynchronously.
         await h.waitForHook(page, () => !!document.fullscreenElement);
         assert.deepEqual(errors, [], 'console errors');
