@@ -133,7 +133,6 @@ protected:
     }
 };
 
-// Shows its first child only while the screen is taller than wide (where there is room).
 // The main menu in one column in portrait, in two side by side in landscape: the title and the
 // controls on the left, the how-to-play card on the right.
 class MenuColumns : public Component {
