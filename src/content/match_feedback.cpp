@@ -78,21 +78,39 @@ protected:
         const auto* camera = GetComponent<render::Camera>();
         const bool landscape = camera != nullptr && camera->Aspect() > 1;
         const Vec2 lead = landscape ? Vec2{7.0f, 3.2f} : Vec2{2.0f, 5.5f};
-        const Vec2 goal{heading.x * lead.x, heading.y * lead.y};
+        // The lead follows the way the car goes (its heading, unless a wall turns it aside)
+        // and the speed it makes: a car held against a wall leads nowhere.
+        const float dt = GetEngine().Time().deltaTime;
+        const Vec3 p = target->Position();
+        const Vec2 moved{p.x - last_.x, p.z - last_.z};
+        last_ = p;
+        // Averaged over a few frames: not every frame has a physics step that moves the car.
+        if (started_ && dt > 0) {
+            velocity_ = velocity_ + (moved / dt - velocity_) * std::min(1.0f, dt * 6.0f);
+        } else {
+            velocity_ = heading * kFullLeadSpeed;
+        }
+        const float speed = velocity_.Length();
+        const Vec2 way = speed > 0.5f ? velocity_ / speed : heading;
+        const float k0 = std::min(1.0f, speed / kFullLeadSpeed);
+        const Vec2 goal{way.x * lead.x * k0, way.y * lead.y * k0};
         if (!started_) {
             started_ = true;
             current_ = goal;
         }
         // Eases towards the goal in about half a second, so a turn sweeps the view smoothly.
-        const float k = std::min(1.0f, GetEngine().Time().deltaTime * 3.0f);
+        const float k = std::min(1.0f, dt * 3.0f);
         current_ = current_ + (goal - current_) * k;
         const Vec3 o = offset->Offset();
         offset->SetOffset({current_.x, current_.y, o.z});
     }
 
 private:
+    static constexpr float kFullLeadSpeed = 10;  // world units a second
     bool started_ = false;
     Vec2 current_;
+    Vec2 velocity_;  // of the car on the ground, world units a second
+    Vec3 last_;
 };
 
 // ---- how the match ended ----
