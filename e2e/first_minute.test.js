@@ -94,10 +94,15 @@ for (const orientation of ORIENTATIONS) {
                 await waitForPanel(page, 'IngameMenu');
                 await page.waitForFunction(() => window.arenaScreens.carAlive, null, { polling: 50 });
                 await h.waitMoreFrames(page, 3);
+                // It started facing the middle and has driven straight since: on a slow machine
+                // it may have passed the middle already, but it is still on the line through it
+                // (unless it reached the far wall).
                 let car = await h.hook(page);
-                const toMiddle = Math.atan2(-car.carX, -car.carZ) * 180 / Math.PI;
-                assert.ok(Math.abs(angleBetween(car.carHeading, toMiddle)) < 10,
-                    `the car starts facing the middle (${car.carHeading} vs ${toMiddle})`);
+                const rad = car.carHeading * Math.PI / 180;
+                const offLine = Math.abs(car.carX * Math.cos(rad) - car.carZ * Math.sin(rad));
+                const atWall = Math.max(Math.abs(car.carX), Math.abs(car.carZ)) > 38;
+                assert.ok(offLine < 2 || atWall,
+                    `the car drives on a line through the middle: ${offLine.toFixed(2)} m off it`);
 
                 const zone = (await screens(page)).rects.stick;
                 const at = { x: zone.x + zone.w * 0.5, y: zone.y + zone.h * 0.5 };

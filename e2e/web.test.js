@@ -217,10 +217,12 @@ test('two fingers at once: steering with the joystick while tapping the dash but
     try {
         await h.waitForFrames(page, 5);
         await h.waitForHook(page, () => window.arenaTest.buttonReady === 1);
-        const { buttonX, buttonY, clicks } = await h.hook(page);
-        // By the time the gauge is full the car has driven up to the far wall: the stick turns
-        // it back towards the camera.
-        const stick = { x: h.PHONE.width * 0.3, y: h.PHONE.height * 0.8, id: 1 };
+        const { buttonX, buttonY, clicks, carX, carZ } = await h.hook(page);
+        // By the time the gauge is full the car has driven across the middle to a wall: the
+        // stick turns it back towards the middle (screen right is world +x, screen up +z).
+        const away = Math.hypot(carX, carZ) || 1;
+        const push = { x: -carX / away * 12, y: carZ / away * 12 };
+        const stick = { x: h.PHONE.width * 0.5, y: h.PHONE.height * 0.75, id: 1 };
         const button = { x: buttonX, y: buttonY, id: 2 };
         const touches = (...points) => points.map((p) => ({ ...p, radiusX: 4, radiusY: 4, force: 1 }));
         // touchStart and touchMove list every finger down; touchEnd lists the ones that lift.
@@ -228,10 +230,10 @@ test('two fingers at once: steering with the joystick while tapping the dash but
             cdp.send('Input.dispatchTouchEvent', { type, touchPoints: touches(...points) });
         await send('touchStart', stick);
         for (let i = 1; i <= 6; ++i) {
-            await send('touchMove', { ...stick, y: stick.y + 12 * i });
+            await send('touchMove', { ...stick, x: stick.x + push.x * i, y: stick.y + push.y * i });
             await h.waitMoreFrames(page, 1);
         }
-        const held = { ...stick, y: stick.y + 72 };
+        const held = { ...stick, x: stick.x + push.x * 6, y: stick.y + push.y * 6 };
         const start = await h.hook(page);
         await send('touchStart', held, button);
         await h.waitMoreFrames(page, 3);
