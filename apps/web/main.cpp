@@ -399,9 +399,9 @@ int main(int argc, char** argv) {
         settings->aiSpawnBoundary = std::min(settings->aiSpawnBoundary, 12);
         settings->deathDelayTime = std::min(settings->deathDelayTime, 0.3f);
         // A dash and a turn of the stick before the first car comes (the player's car starts
-        // facing the middle, where the computer cars come in: they need a little longer).
+        // facing the middle, where the computer cars come in: they come in slower).
         settings->dashCooldown = std::min(settings->dashCooldown, 0.5f);
-        settings->aiSpawnRate = std::max(settings->aiSpawnRate, 3.0f);
+        settings->aiSpawnRate = std::max(settings->aiSpawnRate, 6.0f);
     }
 
     app.engine = std::make_unique<arena::Engine>();
