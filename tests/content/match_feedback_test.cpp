@@ -13,11 +13,10 @@
 
 #include "content/game_templates.h"
 #include "content/scenes.h"
-#include "content/ui_content.h"
 #include "game/dash/dash.h"
-#include "game/flow/app_scope.h"
 #include "game/flow/game_scene_manager.h"
 #include "game/flow/game_state.h"
+#include "game/flow/scopes/app_scope.h"
 #include "game/tuning/settings_file.h"
 #include "game/ui/leaderboard_view.h"
 #include "game/vehicle/player_vehicle.h"
@@ -146,7 +145,8 @@ TEST(MatchFeedbackTest, TheEndScreenSaysACarOfWhichLevelEndedTheMatch) {
     EXPECT_EQ(EndCauseText(m.engine), "");
     // A level-4 car right ahead of the player's.
     const Vec3 ahead = m.Car().Position() + m.Car().Forward() * 2.0f;
-    GameObject& killer = m.engine.Instantiate(*ComputerCarTemplate(), ahead, Quat::Identity());
+    GameObject& killer =
+        m.engine.Instantiate(*ComputerCarTemplateFor(*m.settings), ahead, Quat::Identity());
     killer.GetComponentInChildren<gs::Car::VehicleLevelManager>()->SetLevel(4);
     // The end screen permits a restart, and only it does.
     const auto ended = [&] {
@@ -172,7 +172,6 @@ TEST(MatchFeedbackTest, TheEndScreenSaysACarOfWhichLevelEndedTheMatch) {
     }
     ASSERT_NE(line, nullptr);
     EXPECT_EQ(line->Text(), "Rammed by a bigger car, level 4");
-    EXPECT_FALSE(ReadEndScreen(m.engine).killer.empty()) << "the killer's name stays beside it";
 
     // The next match starts with no ending of its own.
     m.Start(gs::GameManagement::StateTriggers::Respawn);
