@@ -149,6 +149,12 @@ protected:
     void OnFrame() override {
         const Vec2 screen = GetEngine().RequireSystem<ui::UiSystem>().ScreenSize();
         const bool landscape = screen.x > screen.y * 1.2f;
+        // Laid out again only when the orientation changes: an unchanged layout costs nothing.
+        if (placed_ && landscape == landscape_) {
+            return;
+        }
+        placed_ = true;
+        landscape_ = landscape;
         for (const Placed& p : left) {
             if (ui::RectTransform* rect = p.rect.Get()) {
                 RectDef def = p.portrait;
@@ -165,6 +171,8 @@ protected:
 
 private:
     static constexpr float kLeftColumn = 0.28f;
+    bool placed_ = false;
+    bool landscape_ = false;
 };
 
 // A tap released on this element hides `target` (the flag selection's backdrop closes the
