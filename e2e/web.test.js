@@ -205,14 +205,16 @@ test('a touch drag on the joystick steers the car', async () => {
         const before = await h.hook(page);
         await h.waitMoreFrames(page, 10);
         const ahead = await h.hook(page);
-        assert.ok(Math.abs(ahead.carX - before.carX) < 0.05, 'straight ahead before the drag');
+        // It starts facing the middle of the arena and keeps its heading untouched (by the
+        // time the page has drawn, a slow machine may have driven it to the far wall).
+        assert.ok(Math.abs(ahead.carHeading - before.carHeading) < 0.5, 'straight ahead before the drag');
         assert.ok(h.distance(before, ahead) > 0.1, 'driving before the drag');
         // The stick sits where the thumb lands in the lower part of the screen; push it right.
         const from = { x: h.PHONE.width * 0.3, y: h.PHONE.height * 0.8 };
         await h.touchDrag(page, cdp, from, { x: from.x + 90, y: from.y }, { holdFrames: 60 });
         const after = await h.hook(page);
-        const sideways = after.carX - ahead.carX;
-        assert.ok(sideways > 1, `the car turned right: ${sideways.toFixed(2)} m sideways`);
+        const turn = ((after.carHeading - 90 + 540) % 360) - 180;
+        assert.ok(Math.abs(turn) < 15, `the car turned right: heading ${after.carHeading.toFixed(1)}`);
         // The request made on the first touchend settles asynchronously.
         await h.waitForHook(page, () => !!document.fullscreenElement);
         assert.deepEqual(errors, [], 'console errors');
@@ -248,10 +250,12 @@ test('two fingers at once: steering with the joystick while tapping the dash but
     try {
         await h.waitForFrames(page, 5);
         await h.waitForGame(page, () => window.arenaTest.buttonReady === 1, null, 30);
-        const { buttonX, buttonY, clicks } = await h.hook(page);
-        // By the time the gauge is full the car has driven up to the far wall: the stick turns
-        // it back towards the camera.
-        const stick = { x: h.PHONE.width * 0.3, y: h.PHONE.height * 0.8, id: 1 };
+        const { buttonX, buttonY, clicks, carX, carZ } = await h.hook(page);
+        // By the time the gauge is full the car has driven across the middle to a wall: the
+        // stick turns it back towards the middle (screen right is world +x, screen up +z).
+        const away = Math.hypot(carX, carZ) || 1;
+        const push = { x: -carX / away * 12, y: carZ / away * 12 };
+        const stick = { x: h.PHONE.width * 0.5, y: h.PHONE.height * 0.75, id: 1 };
         const button = { x: buttonX, y: buttonY, id: 2 };
         const touches = (...points) => points.map((p) => ({ ...p, radiusX: 4, radiusY: 4, force: 1 }));
         // touchStart and touchMove list every finger down; touchEnd lists the ones that lift.
@@ -259,10 +263,10 @@ test('two fingers at once: steering with the joystick while tapping the dash but
             cdp.send('Input.dispatchTouchEvent', { type, touchPoints: touches(...points) });
         await send('touchStart', stick);
         for (let i = 1; i <= 6; ++i) {
-            await send('touchMove', { ...stick, y: stick.y + 12 * i });
+            await send('touchMove', { ...stick, x: stick.x + push.x * i, y: stick.y + push.y * i });
             await h.waitMoreFrames(page, 1);
         }
-        const held = { ...stick, y: stick.y + 72 };
+        const held = { ...stick, x: stick.x + push.x * 6, y: stick.y + push.y * 6 };
         const start = await h.hook(page);
         await send('touchStart', held, button);
         await h.waitMoreFrames(page, 3);

@@ -38,10 +38,12 @@
 #include "content/game_templates.h"
 #include "content/scenes.h"
 #include "content/text_sample.h"
+#include "game/flow/constants.h"
 #include "game/flow/game_scene_manager.h"
 #include "game/flow/game_state.h"
 #include "game/flow/scopes/app_scope.h"
 #include "game/tuning/settings_file.h"
+#include "game/vehicle/player_stats.h"
 #include "game/vehicle/player_vehicle.h"
 #include "game/vehicle/vehicle_level_manager.h"
 #include "page.h"
@@ -161,6 +163,10 @@ struct App {
     bool sampleNext = false;  // sample the next drawn frame (the first after a restore)
 };
 
+// A drawing scale that tests set from the page (`Module._arena_web_force_scale(0.5)`) to step
+// the resolution as a slow phone's governor would; 0 hands it back to the governor.
+float g_forcedScale = 0;
+
 // A name field in the middle of the screen; the hook counts its end-of-edit events and the
 // length of the text they carried.
 void AddNameField(App& app) {
@@ -252,7 +258,8 @@ void Frame(void* arg) {
     const double start = arena::web::NowMs();
     const double delta = (start - app.lastFrameMs) / 1000.0;
     app.lastFrameMs = start;
-    const float scale = app.governed ? app.governor.Scale() : 1.0f;
+    const float scale =
+        g_forcedScale > 0 ? g_forcedScale : (app.governed ? app.governor.Scale() : 1.0f);
     const arena::web::CanvasSize size = arena::web::SyncCanvas(scale);
     const float ratio =
         static_cast<float>(size.framebufferWidth) / static_cast<float>(size.cssWidth);
@@ -287,6 +294,14 @@ void Frame(void* arg) {
         figures.Set(Figure::CarX, p.x);
         figures.Set(Figure::CarY, p.y);
         figures.Set(Figure::CarZ, p.z);
+        const arena::Vec3 f = car->Forward();
+        figures.Set(Figure::CarHeading, arena::Atan2(f.x, f.z) * 180.0f / arena::kPi);
+        figures.Set(Figure::CarLevel, gs::Car::PlayerVehicle::Level);
+        if (auto* manager = app.engine->FindWithTag(gs::GameManagement::Constants::GameManager)) {
+            if (auto* stats = manager->GetComponent<gs::PlayerStats>()) {
+                figures.Set(Figure::CarKills, stats->CarKilled());
+            }
+        }
     }
     if (const auto* button = app.button.Get()) {
         if (const auto* rect = button->GetComponent<arena::ui::RectTransform>()) {
@@ -364,6 +379,10 @@ EM_BOOL OnContextRestored(int /*eventType*/, const void* /*reserved*/, void* arg
 
 }  // namespace
 
+extern "C" EMSCRIPTEN_KEEPALIVE void arena_web_force_scale(float scale) {
+    g_forcedScale = scale > 0 ? std::min(scale, 1.0f) : 0.0f;
+}
+
 int main(int argc, char** argv) {
     static App app;
     app.figures.Set(Figure::MainMs, arena::web::NowMs());
@@ -416,9 +435,10 @@ int main(int argc, char** argv) {
         settings->chanceOfTargetingVehicle = 100;
         settings->aiSpawnBoundary = std::min(settings->aiSpawnBoundary, 12);
         settings->deathDelayTime = std::min(settings->deathDelayTime, 0.3f);
-        // A dash and a turn of the stick before the first car comes.
+        // A dash and a turn of the stick before the first car comes (the player's car starts
+        // facing the middle, where the computer cars come in: they come in slower).
         settings->dashCooldown = std::min(settings->dashCooldown, 0.5f);
-        settings->aiSpawnRate = std::max(settings->aiSpawnRate, 1.5f);
+        settings->aiSpawnRate = std::max(settings->aiSpawnRate, 6.0f);
     }
 
     app.engine = std::make_unique<arena::Engine>();

@@ -79,6 +79,9 @@ enum class Figure {
     AudioStartupMs,   // the sound's start-up: every buffer synthesised and handed to the device
     AudioDeviceMs,    // opening the device (the page's audio context)
     MatchPaused,      // 1 while the match's pause button holds the clock
+    CarHeading,       // the player's car: heading in degrees from world +z towards +x
+    CarLevel,         // its level, and the cars it destroyed this match
+    CarKills,
     Count
 };
 
@@ -138,6 +141,12 @@ constexpr std::string_view FigureName(Figure figure) {
             return "sampleLumaMin";
         case Figure::SampleLumaMax:
             return "sampleLumaMax";
+        case Figure::CarHeading:
+            return "carHeading";
+        case Figure::CarLevel:
+            return "carLevel";
+        case Figure::CarKills:
+            return "carKills";
         case Figure::ResolutionScale:
             return "resolutionScale";
         case Figure::GameTime:

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "content/app_controls.h"
+#include "content/match_feedback.h"
 #include "content/ui_content.h"
 #include "game/flow/player.h"
 #include "game/flow/scopes/app_scope.h"
@@ -148,7 +149,8 @@ void PublishScreens(Engine& engine, float ratio) {
         rects["mainMenu"] = RectOf(end->mainMenu, ratio);
         out["end"] = {{"killer", TextOf(end->killerText)},
                       {"timeAlive", TextOf(end->timeAliveText)},
-                      {"carsKilled", TextOf(end->carKilledText)}};
+                      {"carsKilled", TextOf(end->carKilledText)},
+                      {"cause", content::EndCauseText(engine)}};
     }
     if (const auto* dash = engine.FindFirstObjectOfType<gs::DashButton>(true)) {
         rects["dash"] = RectOf(dash->dashButton, ratio);
@@ -183,6 +185,8 @@ void PublishScreens(Engine& engine, float ratio) {
     if (const GameObject* mark = content::FindAppControl(engine, content::kNewBestMark)) {
         out["newBest"] = mark->ActiveInHierarchy();
     }
+    const content::HintState hint = content::ReadHint(engine);
+    out["hint"] = {{"steer", hint.steer}, {"dash", hint.dash}};
     out["rects"] = rects;
     if (auto* scope = di::FindScope<gs::DI::AppScope>(engine);
         scope != nullptr && scope->IsBuilt()) {

@@ -6,6 +6,7 @@
 #include "content/arena_meshes.h"
 #include "content/combat_content.h"
 #include "content/game_templates.h"
+#include "content/match_feedback.h"
 #include "content/palette.h"
 #include "content/ui_content.h"
 #include "game/flow/constants.h"
@@ -99,6 +100,9 @@ void BuildArenaScene(Scene& scene, const GameSettings& settings) {
     CarObjects player = BuildCar(playerRoot, true, settings, &rig);
     cameraObject.AddComponent<gs::VCamTargetAssigner>(
         gs::VCamTargetAssigner::Def{.target = &player.car->GetTransform()});
+    AddStartPose(*player.car);
+    AddLookAhead(cameraObject, *player.car);
+    AddDeathReport(*player.car);
     BuildCombatArena(scene,
                      CombatArenaDef{.playerRoot = player.root,
                                     .playerCar = player.car,

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "content/flags.h"
+#include "content/match_feedback.h"
 #include "content/ui_overlay.h"
 #include "game/flow/constants.h"
 #include "game/ui/dash_button.h"
@@ -132,17 +133,46 @@ protected:
     }
 };
 
-// Shows its first child only while the screen is taller than wide (where there is room).
-class PortraitOnly : public Component {
+// The main menu in one column in portrait, in two side by side in landscape: the title and the
+// controls on the left, the how-to-play card on the right.
+class MenuColumns : public Component {
+public:
+    struct Placed {
+        Ref<ui::RectTransform> rect;
+        RectDef portrait;
+    };
+    std::vector<Placed> left;  // moved into the left column in landscape
+    Ref<ui::RectTransform> card;
+    RectDef cardPortrait, cardLandscape;
+
 protected:
     void OnFrame() override {
-        Transform& t = GetTransform();
-        if (t.ChildCount() == 0) {
+        const Vec2 screen = GetEngine().RequireSystem<ui::UiSystem>().ScreenSize();
+        const bool landscape = screen.x > screen.y * 1.2f;
+        // Laid out again only when the orientation changes: an unchanged layout costs nothing.
+        if (placed_ && landscape == landscape_) {
             return;
         }
-        Vec2 screen = GetEngine().RequireSystem<ui::UiSystem>().ScreenSize();
-        t.Child(0).GetGameObject().SetActive(screen.y > screen.x * 1.2f);
+        placed_ = true;
+        landscape_ = landscape;
+        for (const Placed& p : left) {
+            if (ui::RectTransform* rect = p.rect.Get()) {
+                RectDef def = p.portrait;
+                if (landscape) {
+                    def.anchorMin.x = def.anchorMax.x = kLeftColumn;
+                }
+                rect->SetDef(def);
+            }
+        }
+        if (ui::RectTransform* rect = card.Get()) {
+            rect->SetDef(landscape ? cardLandscape : cardPortrait);
+        }
     }
+
+private:
+    static constexpr float kLeftColumn = 0.28f;
+    bool placed_ = false;
+    bool landscape_ = false;
 };
 
 // A tap released on this element hides `target` (the flag selection's backdrop closes the
@@ -233,26 +263,44 @@ void BuildMainMenu(Scene& scene, GameObject& safe, GameObject& panel) {
           .color = kMuted,
           .shadowColor = kTextShadow});
 
-    // How to play, for a first game: in portrait, between the title and the controls.
-    GameObject& holder = Element(&scene, safe, "HowToPlayHolder", RectDef::Stretch());
-    holder.AddComponent<PortraitOnly>();
+    // How to play, for a first game: in portrait between the title and the controls, in
+    // landscape in a column of its own. The colours are those of the nameplates' levels and
+    // the markers of cars off screen.
+    auto& columns = safe.AddComponent<MenuColumns>();
+    struct Hint {
+        const char* text;
+        Color dot;
+    };
+    const Hint hints[] = {
+        {"Drag to steer", kGold},
+        {"DASH boosts and drops traps", kOrange},
+        {"Its ring and bar fill as it charges", kOrange},
+        {"Bump smaller cars, flee bigger", kGold},
+        {"Green: a smaller car", Color::Hex(0x4cd95a)},
+        {"Yellow: your level. Red: bigger", Color::Hex(0xf2403a)},
+    };
+    constexpr float kHintTop = 34, kHintLine = 74;
+    const float cardHeight = kHintTop * 2 + kHintLine * static_cast<float>(std::size(hints));
     GameObject& howTo =
-        Element(&scene, holder, "HowToPlay", RectDef::At({0.5f, 0.47f}, {800, 330}));
+        Element(&scene, safe, "HowToPlay", RectDef::At({0.5f, 0.47f}, {800, cardHeight}));
+    columns.card = howTo.GetComponent<ui::RectTransform>();
+    columns.cardPortrait = RectDef::At({0.5f, 0.47f}, {800, cardHeight});
+    columns.cardLandscape = {{0.74f, 0.5f}, {0.74f, 0.5f}, {0.5f, 0.5f}, {}, {800, cardHeight}};
     howTo.AddComponent<ui::Image>(
         ui::ImageDef{.color = kInk, .cornerRadius = 36, .raycastTarget = false});
-    const char* hints[] = {"Drag to steer", "DASH boosts and drops traps",
-                           "Bump smaller cars, flee bigger"};
-    for (int i = 0; i < 3; ++i) {
-        GameObject& line =
-            Element(&scene, howTo, "Hint",
-                    {{0, 0}, {1, 0}, {0, 0}, {40, 40 + 86.0f * static_cast<float>(i)}, {-80, 80}});
+    for (size_t i = 0; i < std::size(hints); ++i) {
+        GameObject& line = Element(&scene, howTo, "Hint",
+                                   {{0, 0},
+                                    {1, 0},
+                                    {0, 0},
+                                    {40, kHintTop + kHintLine * static_cast<float>(i)},
+                                    {-80, 70}});
         Element(&scene, line, "Dot", RectDef::At({0, 0.5f}, {26, 26}))
-            .AddComponent<ui::Image>(ui::ImageDef{.color = i == 1 ? kOrange : kGold,
-                                                  .cornerRadius = ui::kFullyRound,
-                                                  .raycastTarget = false});
+            .AddComponent<ui::Image>(ui::ImageDef{
+                .color = hints[i].dot, .cornerRadius = ui::kFullyRound, .raycastTarget = false});
         Text(&scene, line, "Text", RectDef::Insets(52, 0, 0, 0),
-             {.text = hints[i],
-              .fontSize = 38,
+             {.text = hints[i].text,
+              .fontSize = 36,
               .align = ui::HAlign::Left,
               .style = ui::FontStyle::Bold,
               .shadowColor = kTextShadow});
@@ -289,6 +337,13 @@ void BuildMainMenu(Scene& scene, GameObject& safe, GameObject& panel) {
 
     auto& play = PillButton(scene, safe, "Play", RectDef::At({0.5f, 1}, {800, 170}, {0, -110}),
                             "PLAY", kOrange, 72);
+    for (size_t i = 0; i < safe.GetTransform().ChildCount(); ++i) {
+        GameObject& child = safe.GetTransform().Child(i).GetGameObject();
+        auto* rect = child.GetComponent<ui::RectTransform>();
+        if (rect != nullptr && &child != &howTo) {
+            columns.left.push_back({rect, rect->Def()});
+        }
+    }
 
     // The flag selection: a card of every flag over the dimmed menu, hidden until opened.
     GameObject& selection = Element(&scene, panel, "FlagSelection", RectDef::Stretch());
@@ -339,50 +394,59 @@ void BuildMainMenu(Scene& scene, GameObject& safe, GameObject& panel) {
     view.defaultPlayerFlag = gs::Sprite{FlagName(kDefaultFlag)};
 }
 
-// One line of the leaderboard: the place, then the name.
-ui::Label& BoardLine(Scene& scene, GameObject& card, int index, const char* place,
+// The leaderboard is compact and see-through: it sits over the arena, and a car under it
+// still shows (its marker is drawn at the board's edge too).
+constexpr Color kBoardInk = Color::Hex(0x0d1420, 0.42f);
+constexpr float kBoardFont = 30;
+
+// One line of the leaderboard: the place, then the name; `name` is the authored text the
+// line shows until the board's first refresh.
+ui::Label& BoardLine(Scene& scene, GameObject& card, int index, const char* place, const char* name,
                      ui::Label** placeLabel) {
-    constexpr float kTop = 66, kLine = 50;
+    constexpr float kTop = 52, kLine = 42;
+    // Wide enough for a place of three digits ("#100"): the label ends in "..." otherwise.
+    constexpr float kPlaceWidth = 92;
     const float y = kTop + static_cast<float>(index) * kLine;
     GameObject& line = Element(&scene, card, "Line", RectDef::Insets(24, y, 24, 0));
-    line.GetComponent<ui::RectTransform>()->SetDef({{0, 0}, {1, 0}, {0, 0}, {24, y}, {-48, kLine}});
+    line.GetComponent<ui::RectTransform>()->SetDef({{0, 0}, {1, 0}, {0, 0}, {20, y}, {-40, kLine}});
     auto& rank = Text(&scene, line, "Place", RectDef::Insets(0, 0, 0, 0),
                       {.text = place,
-                       .fontSize = 36,
+                       .fontSize = kBoardFont,
                        .color = kGold,
                        .align = ui::HAlign::Left,
                        .style = ui::FontStyle::Bold,
                        .shadowColor = kTextShadow});
     rank.GetGameObject().GetComponent<ui::RectTransform>()->SetDef(
-        {{0, 0}, {0, 1}, {0, 0}, {}, {78, 0}});
+        {{0, 0}, {0, 1}, {0, 0}, {}, {kPlaceWidth, 0}});
     if (placeLabel != nullptr) {
         *placeLabel = &rank;
     }
-    auto& name = Text(&scene, line, "Name", RectDef::Insets(84, 0, 0, 0),
-                      {.text = "---",
-                       .fontSize = 36,
-                       .color = kWhite,
-                       .align = ui::HAlign::Left,
-                       .style = ui::FontStyle::Bold,
-                       .markup = false,
-                       .shadowColor = kTextShadow});
-    return name;
+    auto& nameLabel = Text(&scene, line, "Name", RectDef::Insets(kPlaceWidth + 4, 0, 0, 0),
+                           {.text = name,
+                            .fontSize = kBoardFont,
+                            .color = kWhite,
+                            .align = ui::HAlign::Left,
+                            .style = ui::FontStyle::Bold,
+                            .markup = false,
+                            .shadowColor = kTextShadow});
+    return nameLabel;
 }
 
 void BuildIngame(Scene& scene, GameObject& canvas, GameObject& safe) {
     // The stick's zone: the lower part of the screen, under the dash button.
-    Element(&scene, safe, "StickZone", {{0, 0.42f}, {1, 1}, {0.5f, 0.5f}, {}, {}})
-        .AddComponent<ui::Joystick>(ui::JoystickDef{.radius = 130, .handleRadius = 58});
+    GameObject& stickZone =
+        Element(&scene, safe, "StickZone", {{0, 0.42f}, {1, 1}, {0.5f, 0.5f}, {}, {}});
+    stickZone.AddComponent<ui::Joystick>(ui::JoystickDef{.radius = 130, .handleRadius = 58});
+    AddStickTaps(stickZone);
 
     // Leaderboard: the top five and the player's place.
     GameObject& card =
-        Element(&scene, safe, "Leaderboard", RectDef::At({0, 0}, {420, 330}, {30, 30}));
-    card.AddComponent<ui::Image>(
-        ui::ImageDef{.color = kInk, .cornerRadius = 30, .shadowColor = kCardShadow});
+        Element(&scene, safe, "Leaderboard", RectDef::At({0, 0}, {340, 276}, {24, 24}));
+    card.AddComponent<ui::Image>(ui::ImageDef{.color = kBoardInk, .cornerRadius = 26});
     card.GetComponent<ui::Image>()->SetRaycastTarget(false);
-    Text(&scene, card, "Title", RectDef::Insets(24, 14, 24, 0),
+    Text(&scene, card, "Title", RectDef::Insets(20, 12, 20, 0),
          {.text = "TOP 5",
-          .fontSize = 34,
+          .fontSize = 28,
           .color = kMuted,
           .align = ui::HAlign::Left,
           .verticalAlign = ui::VAlign::Top,
@@ -391,11 +455,13 @@ void BuildIngame(Scene& scene, GameObject& canvas, GameObject& safe) {
     auto& board = card.AddComponent<gs::UI::LeaderboardView>();
     board.placeholderName = kPlaceholderName;
     ui::Label* last = nullptr;
-    board.rank1Name = &BoardLine(scene, card, 0, "#1", nullptr);
-    board.rank2Name = &BoardLine(scene, card, 1, "#2", nullptr);
-    board.rank3Name = &BoardLine(scene, card, 2, "#3", nullptr);
-    board.rank4Name = &BoardLine(scene, card, 3, "#4", nullptr);
-    board.rank5Name = &BoardLine(scene, card, 4, "#5", &last);
+    // Until six cars are in, the board keeps these: the first line is the player's (drawn in
+    // the player's colour from the start), the others wait for the computer cars.
+    board.rank1Name = &BoardLine(scene, card, 0, "#1", "You", nullptr);
+    board.rank2Name = &BoardLine(scene, card, 1, "#2", "", nullptr);
+    board.rank3Name = &BoardLine(scene, card, 2, "#3", "", nullptr);
+    board.rank4Name = &BoardLine(scene, card, 3, "#4", "", nullptr);
+    board.rank5Name = &BoardLine(scene, card, 4, "#5", "", &last);
     board.lastRank = last;
 
     // The dash button, its radial cooldown fill and the readiness ring.
@@ -448,9 +514,12 @@ void BuildIngame(Scene& scene, GameObject& canvas, GameObject& safe) {
     // The off-screen car markers keep off the leaderboard, the dash button and the bar.
     auto& markers = scene.GetEngine().RequireSystem<ui::IndicatorArea>();
     markers.avoid.clear();
+    markers.markCovered = true;
     for (GameObject* hud : {&card, &dashObject, &barTrack}) {
         markers.avoid.emplace_back(hud->GetComponent<ui::RectTransform>());
     }
+
+    BuildMatchFeedback(scene, safe, dashObject);
 
     // Both dash views live outside the panel: they must start before the first match.
     GameObject& controls = scene.CreateObject("DashControls", &canvas.GetTransform());
@@ -483,7 +552,7 @@ ui::Label& StatRow(Scene& scene, GameObject& card, const char* name, const char*
 }
 
 void BuildEndgame(Scene& scene, GameObject& safe, GameObject& panel, gs::PlayerStats* stats) {
-    GameObject& card = Element(&scene, safe, "Card", RectDef::At({0.5f, 0.4f}, {820, 500}));
+    GameObject& card = Element(&scene, safe, "Card", RectDef::At({0.5f, 0.4f}, {820, 580}));
     card.AddComponent<ui::Image>(
         ui::ImageDef{.color = kInkSolid, .cornerRadius = 40, .shadowColor = kCardShadow});
     Text(&scene, card, "Title", {{0, 0}, {1, 0}, {0, 0}, {0, 30}, {0, 120}},
@@ -496,6 +565,7 @@ void BuildEndgame(Scene& scene, GameObject& safe, GameObject& panel, gs::PlayerS
     auto& killer = StatRow(scene, card, "Killer", "DESTROYED BY", 170);
     auto& time = StatRow(scene, card, "TimeAlive", "TIME ALIVE", 270);
     auto& kills = StatRow(scene, card, "Kills", "CARS DESTROYED", 370);
+    BuildEndCause(scene, card, {40, 474, -80, 80});
 
     auto& restart =
         PillButton(scene, safe, "Restart", {{0.5f, 1}, {0.5f, 1}, {1, 1}, {-20, -110}, {390, 160}},

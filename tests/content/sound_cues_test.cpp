@@ -138,6 +138,8 @@ std::shared_ptr<const gs::GameSettingsNamespace::GameSettings> Settings(int cars
         load.Ok() ? *load.settings : gs::GameSettingsNamespace::GameSettings{});
     copy->aiCountToSpawn = cars;
     copy->infiniteAISpawn = cars > 0;
+    // The player's car dashes within its first seconds, however soon a match ends.
+    copy->dashCooldown = 1;
     return copy;
 }
 
@@ -247,14 +249,17 @@ TEST(MatchSoundTest, FiftyCarsNeverClipNeverPassTheVoiceCapAndFarOnesAreCulled) 
     const audio::Mixer& mixer = m.sound->GetMixer();
     float highest = 0;
     int busiest = 0;
+    int registered = 0;
     while (m.engine.Time().time < 40) {
         m.engine.Step(kFrame);
+        registered =
+            std::max(registered, static_cast<int>(VehicleLevelManager::LevelManagers().size()));
         ASSERT_LE(mixer.PeakSum(), kGameMix.headroom + 1e-5f) << "at " << m.engine.Time().time;
         ASSERT_LE(mixer.ActiveVoices(), kGameMix.maxVoices);
         highest = std::max(highest, mixer.PeakSum());
         busiest = std::max(busiest, mixer.ActiveVoices());
     }
-    EXPECT_GT(static_cast<int>(VehicleLevelManager::LevelManagers().size()), 30);
+    EXPECT_GT(registered, 30);
     EXPECT_GT(mixer.Counts().played, 100);
     EXPECT_GT(mixer.Counts().culled, 0) << "cars across the arena are not heard";
     EXPECT_GT(busiest, 2);

@@ -54,6 +54,16 @@ void AISpawner::StartSpawningAI() {
 float AISpawner::Clearance(arena::Vec3 at) {
     auto* world = GetEngine().GetSystem<arena::physics::PhysicsWorld>();
     float nearest = std::numeric_limits<float>::infinity();
+    const float keepOff = searchingInitialWave_ ? gameSettings.AIInitialWavePlayerClearance() : 0;
+    if (keepOff > 0) {
+        if (const arena::Transform* player = PlayerCar()) {
+            arena::Vec3 d = at - player->Position();
+            d.y = 0;
+            if (d.Length() < keepOff) {
+                nearest = d.Length();
+            }
+        }
+    }
     if (world == nullptr) {
         return nearest;
     }
@@ -103,6 +113,19 @@ arena::Vec3 AISpawner::SpawnPositionGenerator() {
     return spawnPosition_;
 }
 
+const arena::Transform* AISpawner::PlayerCar() const {
+    arena::GameObject* player = playerVehicleInScene_.Get();
+    if (player == nullptr) {
+        return nullptr;
+    }
+    if (const auto* vehicle = player->GetComponent<Car::PlayerVehicle>()) {
+        if (const auto* level = vehicle->GetVehicleLevelManager()) {
+            return &level->GetTransform();
+        }
+    }
+    return &player->GetTransform();
+}
+
 void AISpawner::PlacePlayerVehicleOnRandomPosition() {
     if (arena::GameObject* player = playerVehicleInScene_.Get()) {
         player->GetTransform().SetPosition(SpawnPositionGenerator());
@@ -113,7 +136,9 @@ void AISpawner::InstantiateAIVehicle(bool replacement) {
     if (!aiTemplate_) {
         return;  // settings that name no computer car spawn none
     }
+    searchingInitialWave_ = !replacement;
     const arena::Vec3 p = SpawnPositionGenerator();
+    searchingInitialWave_ = false;
     // The car's name and flag, drawn before the car is made (its own creation draws follow).
     const Car::CarIdentity::Draw identity =
         Car::CarIdentity::DrawFrom(GetEngine().GetRandom(), gameSettings);

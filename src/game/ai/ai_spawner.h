@@ -82,8 +82,12 @@ private:
     void InstantiateAIVehicle(bool replacement);
     void RespawnOnDeath(arena::GameObject& vehicle);
     // The room from `at` to the nearest car or trap collider that its search sphere reaches
-    // (0 inside one); infinite when the sphere reaches none.
+    // (0 inside one); infinite when the sphere reaches none. For a car of the initial wave, a
+    // spot nearer the player's car than aiInitialWavePlayerClearance counts as reached too, at
+    // its distance.
     float Clearance(arena::Vec3 at);
+    // The player's car as it drives (the object of its level manager), or null.
+    const arena::Transform* PlayerCar() const;
 
     arena::Ref<arena::GameObject> playerVehicleInScene_;
     arena::Ref<arena::Transform> parentOfAIVehicles_;
@@ -93,6 +97,8 @@ private:
     arena::Vec3 boundaries_{};
     arena::Vec3 spawnPosition_{};
     bool lastSearchFree_ = true;
+    // A search for a car of the initial wave: aiInitialWavePlayerClearance applies.
+    bool searchingInitialWave_ = false;
     arena::rx::ReactiveProperty<int> currentActiveAICount_{0};
     GameManagement::GameState* gameState_ = nullptr;
     arena::rx::Subject<Spawn> spawned_;

@@ -36,6 +36,9 @@ struct GameSettings {
     int minAiLevelRelativeToPlayer = 5;           // levels below the player's a new car may start
     int maxAiLevelRelativeToPlayer = 3;           // levels above the player's a new car may start
     int maxAiCountThatCanDashSimultaneously = 5;  // bound on a car's own running dashes
+    // Cars of the initial wave keep at least this far (on the ground) from the player's car
+    // when they appear; 0 leaves only the free-spot test.
+    float aiInitialWavePlayerClearance = 0;
     // ---- colours relative to the player's level ----
     Color minimapBelowPlayerLevelColor{};
     Color minimapSameLevelPlayerColor{};
@@ -101,6 +104,7 @@ struct GameSettings {
     int MINAiLevelRelativeToPlayer() const { return minAiLevelRelativeToPlayer; }
     int MAXAiLevelRelativeToPlayer() const { return maxAiLevelRelativeToPlayer; }
     int MAXAiCountThatCanDashSimultaneously() const { return maxAiCountThatCanDashSimultaneously; }
+    float AIInitialWavePlayerClearance() const { return aiInitialWavePlayerClearance; }
     Color MinimapBelowPlayerLevelColor() const { return minimapBelowPlayerLevelColor; }
     Color MinimapSameLevelPlayerColor() const { return minimapSameLevelPlayerColor; }
     Color MinimapAbovePlayerLevelColor() const { return minimapAbovePlayerLevelColor; }

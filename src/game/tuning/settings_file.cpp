@@ -477,6 +477,7 @@ const std::vector<FieldOf<GameSettings>>& SettingsFields() {
                            "the draw adds 1 to it and adds it to the player's level, and a car's "
                            "level sets the gears it pours")),
         ARENA_FIELD(GameSettings, maxAiCountThatCanDashSimultaneously),
+        ARENA_FIELD(GameSettings, aiInitialWavePlayerClearance),
         ARENA_FIELD(GameSettings, minimapBelowPlayerLevelColor),
         ARENA_FIELD(GameSettings, minimapSameLevelPlayerColor),
         ARENA_FIELD(GameSettings, minimapAbovePlayerLevelColor),

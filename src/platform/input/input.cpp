@@ -38,6 +38,22 @@ Input::Input(Engine& engine) : engine_(engine) {
 void Input::SetScreen(Vec2 sizePixels, float pixelDensity) {
     ARENA_ASSERT(sizePixels.x > 0 && sizePixels.y > 0, "screen size must be positive");
     ARENA_ASSERT(pixelDensity > 0, "pixel density must be positive");
+    if (screenSet_ && sizePixels != screenSize_) {
+        // The drawing buffer changed size under fingers that are down (a window resize, or the
+        // app lowering its resolution): what is stored and what waits to show was measured in
+        // the old buffer's pixels, and later events come in the new ones.
+        const Vec2 k{sizePixels.x / screenSize_.x, sizePixels.y / screenSize_.y};
+        const auto rescale = [k](Vec2 p) { return Vec2{p.x * k.x, p.y * k.y}; };
+        for (Touch& t : touches_) {
+            t.position = rescale(t.position);
+            t.delta = rescale(t.delta);
+            t.startPosition = rescale(t.startPosition);
+        }
+        for (Event& e : pending_) {
+            e.position = rescale(e.position);
+        }
+    }
+    screenSet_ = true;
     screenSize_ = sizePixels;
     pixelDensity_ = pixelDensity;
 }

@@ -116,7 +116,9 @@ public:
     // ---- fed by the app between frames; takes effect in the next engine step ----
 
     // Size of the drawable area in pixels and pixels per device-independent pixel. Takes
-    // effect at once.
+    // effect at once. Positions are pixels of the size last set: on a change of size, the
+    // touches that are down and the events still waiting are rescaled to the new size, so
+    // feed positions measured at the old size before the call and at the new one after it.
     void SetScreen(Vec2 sizePixels, float pixelDensity = 1.0f);
     void FeedTouchBegan(int id, Vec2 position);
     void FeedTouchMoved(int id, Vec2 position);
@@ -185,6 +187,7 @@ private:
 
     Engine& engine_;
     Vec2 screenSize_{1, 1};
+    bool screenSet_ = false;
     float pixelDensity_ = 1;
     bool mouseDown_ = false;
 

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include "platform/ui/canvas.h"
 #include "platform/ui/ui_system.h"
 
 namespace arena::ui {
@@ -93,14 +94,58 @@ std::span<const Rect> IndicatorArea::AvoidRects() {
     return rects_;
 }
 
+IndicatorPlacement PlaceCoveredIndicator(const Mat4& viewProjection, Vec3 target, Vec2 screen,
+                                         Rect bounds, float radius, std::span<const Rect> cover) {
+    IndicatorPlacement out;
+    const ScreenPoint at = ProjectToScreen(viewProjection, target, screen);
+    if (!at.inFront) {
+        return out;
+    }
+    const Vec2 p = at.position;
+    for (const Rect& r : cover) {
+        if (!r.Contains(p)) {
+            continue;
+        }
+        // The nearest edge of the rectangle that has room for the marker outside it.
+        const float lo[2] = {bounds.x + radius, bounds.y + radius};
+        const float hi[2] = {bounds.x + bounds.width - radius, bounds.y + bounds.height - radius};
+        const Vec2 candidates[4] = {{r.x - radius, p.y},
+                                    {r.x + r.width + radius, p.y},
+                                    {p.x, r.y - radius},
+                                    {p.x, r.y + r.height + radius}};
+        float best = std::numeric_limits<float>::infinity();
+        for (Vec2 c : candidates) {
+            const bool fits = c.x >= lo[0] && c.x <= hi[0] && c.y >= lo[1] && c.y <= hi[1];
+            const float d = (c - p).SqrLength();
+            if (fits && d < best) {
+                best = d;
+                out.position = c;
+            }
+        }
+        if (best == std::numeric_limits<float>::infinity()) {
+            return out;
+        }
+        out.visible = true;
+        out.direction = (p - out.position).Normalized();
+        out.angle = Atan2(out.direction.y, out.direction.x);
+        return out;
+    }
+    return out;
+}
+
 IndicatorPlacement PlaceOffscreenIndicator(Engine& engine, const Mat4& viewProjection, Vec3 target,
                                            Vec2 screen, float margin, float radius) {
     IndicatorArea* area = engine.GetSystem<IndicatorArea>();
     if (area == nullptr) {
         return PlaceOffscreenIndicator(viewProjection, target, screen, margin);
     }
-    return PlaceOffscreenIndicator(viewProjection, target, screen, area->Bounds(screen), margin,
-                                   radius, area->AvoidRects());
+    IndicatorPlacement out = PlaceOffscreenIndicator(
+        viewProjection, target, screen, area->Bounds(screen), margin, radius, area->AvoidRects());
+    if (!out.visible && area->markCovered) {
+        out = PlaceCoveredIndicator(viewProjection, target, screen, area->Bounds(screen), radius,
+                                    area->AvoidRects());
+    }
+    return out;
 }
 
 void OffscreenIndicator::OnEnable() {

@@ -30,6 +30,12 @@ IndicatorPlacement PlaceOffscreenIndicator(const Mat4& viewProjection, Vec3 targ
                                            Rect bounds, float margin, float radius,
                                            std::span<const Rect> avoid);
 
+// The marker for a world point that is on screen but inside one of `cover`'s rectangles: just
+// outside the nearest edge of that rectangle that leaves the disc of `radius` inside `bounds`,
+// its direction pointing at the point; not visible when the point is under none of them.
+IndicatorPlacement PlaceCoveredIndicator(const Mat4& viewProjection, Vec3 target, Vec2 screen,
+                                         Rect bounds, float radius, std::span<const Rect> cover);
+
 // Where the engine's markers may go: the safe area's insets and the elements they keep off.
 // The content sets it up; without it markers use the whole screen.
 class IndicatorArea : public System {
@@ -38,6 +44,9 @@ public:
     float insetLeft = 0, insetTop = 0, insetRight = 0, insetBottom = 0;  // pixels
     // Elements kept clear while shown (their screen rectangles of the last layout).
     std::vector<Ref<RectTransform>> avoid;
+    // Targets on screen but under one of those elements get a marker too, beside the element
+    // and pointing in at the target (a car under a card stays in sight).
+    bool markCovered = false;
 
     // The screen less the insets.
     Rect Bounds(Vec2 screen) const;

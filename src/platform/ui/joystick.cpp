@@ -79,9 +79,11 @@ void Joystick::OnPointerDown(const PointerEvent& e) {
     RectTransform* rt = GetComponent<RectTransform>();
     ARENA_ASSERT(rt != nullptr, "a joystick needs a RectTransform on its object (its zone)");
     pointer_ = e.pointerId;
-    center_ = JoystickCenter(rt->ScreenRect(), e.position, RadiusPixels());
+    // Kept in the zone's own units: the screen's pixels may change size while the thumb is
+    // down (a lower drawing resolution), the zone's units do not.
+    center_ = rt->ScreenToLocal(JoystickCenter(rt->ScreenRect(), e.position, RadiusPixels()));
     if (RectTransform* bg = backgroundRect_.Get()) {
-        bg->SetPosition(rt->ScreenToLocal(center_));
+        bg->SetPosition(center_);
     }
     Background().SetActive(true);
     PlaceHandle(e.position);
@@ -103,8 +105,18 @@ void Joystick::OnDisable() {
     Release();
 }
 
-void Joystick::PlaceHandle(Vec2 thumb) {
-    float r = RadiusPixels();
+Vec2 Joystick::CenterOnScreen() const {
+    const RectTransform* rt = GetComponent<RectTransform>();
+    if (rt == nullptr) {
+        return center_;
+    }
+    return rt->ScreenRect().Min() + center_ * rt->PixelsPerUnit();
+}
+
+void Joystick::PlaceHandle(Vec2 thumbPixels) {
+    const RectTransform* rt = GetComponent<RectTransform>();
+    const Vec2 thumb = rt != nullptr ? rt->ScreenToLocal(thumbPixels) : thumbPixels;
+    const float r = def_.radius;
     direction_ = JoystickDirection(center_, thumb, r, def_.deadZone);
     if (RectTransform* handle = handleRect_.Get()) {
         Vec2 v = r > 0 ? (thumb - center_) / r : Vec2{};

@@ -35,8 +35,8 @@ public:
     // The background's scene object, shown only while held (the handle is its child).
     GameObject& Background() const;
     bool IsBackgroundActive() const { return Background().ActiveSelf(); }
-    // Screen position of the stick's centre while held.
-    Vec2 CenterOnScreen() const { return center_; }
+    // Screen position of the stick's centre while held, in the pixels of the current layout.
+    Vec2 CenterOnScreen() const;
     const JoystickDef& Def() const { return def_; }
 
     void OnPointerDown(const PointerEvent& e) override;
@@ -51,11 +51,11 @@ private:
     static constexpr int kNone = -1000000;
     float RadiusPixels() const;
     void Release();
-    void PlaceHandle(Vec2 thumb);
+    void PlaceHandle(Vec2 thumbPixels);
 
     JoystickDef def_;
     int pointer_ = kNone;
-    Vec2 center_;
+    Vec2 center_;  // canvas units from the zone's top-left corner
     Vec2 direction_;
     Ref<GameObject> background_;
     Ref<RectTransform> backgroundRect_;

@@ -390,6 +390,16 @@ void UiSystem::FrameStep() {
 void UiSystem::Dispatch() {
     std::span<const input::Touch> touches = input_.Touches();
     double now = engine_.Time().time;
+    // The input rescales the fingers that are down when the screen changes size; so do the
+    // captures, or the next drag's delta would mix the two sizes.
+    const Vec2 screen = ScreenSize();
+    if (screen != dispatchedScreen_ && dispatchedScreen_.x > 0 && dispatchedScreen_.y > 0) {
+        const Vec2 k{screen.x / dispatchedScreen_.x, screen.y / dispatchedScreen_.y};
+        for (auto& [id, capture] : captures_) {
+            capture.last = {capture.last.x * k.x, capture.last.y * k.y};
+        }
+    }
+    dispatchedScreen_ = screen;
     for (const input::Touch& t : touches) {
         if (t.phase == input::TouchPhase::Began) {
             DispatchBegan(t);

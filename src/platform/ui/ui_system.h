@@ -135,6 +135,7 @@ private:
     bool hasCamera_ = false;
     CanvasDef overlay_{};
 
+    Vec2 dispatchedScreen_{};  // the screen size of the last pointer dispatch
     std::vector<Canvas*> canvases_;
     uint64_t canvasCounter_ = 0;
     std::vector<OffscreenIndicator*> indicators_;

@@ -484,6 +484,37 @@ TEST_F(SpawnerTest, WithNoFreeSpotTheSearchTakesTheCandidateFarthestFromAnyCar) 
     }
 }
 
+TEST_F(SpawnerTest, TheInitialWaveKeepsItsClearanceFromThePlayersCarWhenOneIsSet) {
+    struct Case {
+        float clearance;
+        bool someNear;  // some car of the wave appears within 12 units of the player's car
+    };
+    for (const Case c : {Case{0, true}, Case{12, false}}) {
+        SCOPED_TRACE(c.clearance);
+        spawns.clear();
+        settings->aiCountToSpawn = 40;
+        settings->aiSpawnRate = 0;
+        settings->aiInitialWavePlayerClearance = c.clearance;
+        AISpawner& spawner = Spawner();
+        float nearest = 1e9f;
+        (spawner.ObserveSpawn() | arena::rx::Subscribe([&](const AISpawner::Spawn& sp) {
+             Vec3 d = sp.vehicle->GetTransform().Position() -
+                      player.carObject->GetTransform().Position();
+             d.y = 0;
+             nearest = std::min(nearest, d.Length());
+         })).AddTo(spawner.GetGameObject());
+        RunUntil(engine.Time().time + 2);
+        ASSERT_EQ(spawns.size(), 40u);
+        EXPECT_EQ(nearest < 12, c.someNear) << "nearest " << nearest;
+        engine.Destroy(spawner.GetGameObject());
+        engine.Destroy(*player.root);
+        for (const auto& s : spawns) {
+            engine.Destroy(*s.second.vehicle);
+        }
+        Frame(2);
+    }
+}
+
 TEST_F(SpawnerTest, AFreeSpotIsOneWithoutCarsOrTraps) {
     settings->aiCountToSpawn = 0;
     AISpawner& spawner = Spawner();

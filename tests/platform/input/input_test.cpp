@@ -112,6 +112,36 @@ TEST_F(InputTest, TwoFingersAreTrackedIndependently) {
     EXPECT_EQ(input.Touches().size(), 1u);
 }
 
+TEST_F(InputTest, AResizeRescalesTheFingersThatAreDownAndTheEventsStillWaiting) {
+    input.SetScreen({1000, 2000});
+    input.FeedTouchBegan(1, {100, 900});
+    Step();
+    input.FeedTouchMoved(1, {200, 1000});  // measured at the old size, shown after the resize
+    input.SetScreen({500, 1000});
+    Step();
+    const Touch* t = input.FindTouch(1);
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(t->phase, TouchPhase::Moved);
+    EXPECT_EQ(t->position, Vec2(100, 500));
+    EXPECT_EQ(t->delta, Vec2(50, 50));
+    EXPECT_EQ(t->startPosition, Vec2(50, 450));
+
+    input.FeedTouchMoved(1, {150, 500});  // measured at the new size
+    Step();
+    EXPECT_EQ(input.FindTouch(1)->delta, Vec2(50, 0));
+
+    input.SetScreen({500, 1000});  // the same size again: nothing moves
+    Step();
+    EXPECT_EQ(input.FindTouch(1)->position, Vec2(150, 500));
+}
+
+TEST_F(InputTest, TheFirstScreenSizeRescalesNothing) {
+    input.FeedTouchBegan(1, {100, 900});
+    input.SetScreen({1000, 2000});
+    Step();
+    EXPECT_EQ(input.FindTouch(1)->position, Vec2(100, 900));
+}
+
 TEST_F(InputTest, ATapWithinOneFrameBeginsInOneFrameAndEndsInTheNext) {
     engine.Run(0.5);
     input.FeedTouchBegan(7, {10, 10});

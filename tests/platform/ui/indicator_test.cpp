@@ -105,5 +105,43 @@ TEST(OffscreenIndicatorTest, KeepsInsideTheSafeAreaAndOffTheHud) {
                      .visible);
 }
 
+TEST(OffscreenIndicatorTest, ATargetUnderACardGetsAMarkerBesideTheCardPointingInAtIt) {
+    // Identity view-projection: clip (x, y) in -1..1 maps to the 1000 x 500 screen, y flipped.
+    const Rect bounds{0, 0, 1000, 500};
+    const Rect card{0, 0, 300, 200};  // the top-left corner
+    const Rect cover[] = {card};
+    struct Case {
+        const char* name;
+        Vec3 target;  // clip coordinates
+        bool visible;
+        Vec2 position;
+    };
+    const Case cases[] = {
+        // (-0.5, 0.6) is screen (250, 100): nearer the card's right edge than its bottom one.
+        {"near the right edge: beside it", {-0.5f, 0.6f, 0}, true, {320, 100}},
+        // (-0.8, 0.3) is screen (100, 175): the bottom edge is nearer.
+        {"near the bottom edge: under it", {-0.8f, 0.3f, 0}, true, {100, 220}},
+        {"not under the card: no marker", {0.2f, 0.2f, 0}, false, {}},
+    };
+    for (const Case& c : cases) {
+        const IndicatorPlacement p =
+            PlaceCoveredIndicator(Mat4::Identity(), c.target, kScreen, bounds, 20, cover);
+        EXPECT_EQ(p.visible, c.visible) << c.name;
+        if (c.visible) {
+            ExpectNear(p.position, c.position, c.name);
+            // It points back in at the target.
+            const Vec2 target{(c.target.x + 1) * 500, (1 - c.target.y) * 250};
+            ExpectNear(p.direction, (target - p.position).Normalized(), c.name);
+        }
+    }
+    // A card filling the screen's height leaves no room above or below, and the left edge is
+    // the screen's: the marker goes to its right.
+    const Rect tall[] = {{0, 0, 300, 500}};
+    const IndicatorPlacement p =
+        PlaceCoveredIndicator(Mat4::Identity(), {-0.9f, 0.0f, 0}, kScreen, bounds, 20, tall);
+    EXPECT_TRUE(p.visible);
+    ExpectNear(p.position, {320, 250}, "a tall card");
+}
+
 }  // namespace
 }  // namespace arena::ui

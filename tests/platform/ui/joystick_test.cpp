@@ -1,3 +1,6 @@
+#include <cmath>
+
+#include "platform/render/resolution_governor.h"
 #include "platform/rx/rx.h"
 #include "ui_fixture.h"
 
@@ -130,5 +133,58 @@ TEST_F(JoystickTest, TheStickAndAButtonWorkWithTwoFingersAtOnce) {
     EXPECT_EQ(stick.Direction(), Vec2(0, -1));
 }
 
+// The screen of a phone of 390 x 844 CSS pixels at two device pixels each, times the scale the
+// app draws at (its frame-time governor lowers it on a slow phone).
+Vec2 PhoneScreen(float scale) {
+    return {std::round(780 * scale), std::round(1688 * scale)};
+}
+
+TEST_F(JoystickTest, TheStickSteersTrueInEveryDirectionAtEveryDrawingScaleAndAcrossAChange) {
+    struct Push {
+        const char* name;
+        Vec2 radii;  // the thumb's offset from where it landed, in stick radii, y down
+        Vec2 expected;
+    };
+    const Push pushes[] = {
+        {"right", {1.5f, 0}, {1, 0}},         {"up", {0, -1.5f}, {0, 1}},
+        {"left", {-1.5f, 0}, {-1, 0}},        {"down", {0, 1.5f}, {0, -1}},
+        {"half right", {0.5f, 0}, {0.5f, 0}},
+    };
+    const Vec2 landing{150, 650};  // CSS pixels, in the lower half
+    const auto px = [](Vec2 css, float scale) {
+        const Vec2 s = PhoneScreen(scale);
+        return Vec2{css.x * s.x / 390, css.y * s.y / 844};
+    };
+    for (float from : render::ResolutionGovernor::kLevels) {
+        for (float to : render::ResolutionGovernor::kLevels) {
+            SCOPED_TRACE(::testing::Message() << "scale " << from << " then " << to);
+            input.SetScreen(PhoneScreen(from), 2 * from);
+            Step();
+            // One stick radius (100 canvas units) in CSS pixels: the same at every scale.
+            const float radiusCss = 100 * zone.GetComponent<RectTransform>()->PixelsPerUnit() *
+                                    390 / PhoneScreen(from).x;
+            input.FeedTouchBegan(1, px(landing, from));
+            Step();
+            ASSERT_TRUE(stick.IsHeld());
+            input.FeedTouchMoved(1, px(landing + Vec2{radiusCss * 0.5f, 0}, from));
+            // The resolution changes mid-drag, with that move still waiting to show.
+            input.SetScreen(PhoneScreen(to), 2 * to);
+            Step();
+            EXPECT_NEAR(stick.Direction().x, 0.5f, 0.02f);
+            EXPECT_NEAR(stick.Direction().y, 0, 0.02f);
+            for (const Push& p : pushes) {
+                input.FeedTouchMoved(1, px(landing + p.radii * radiusCss, to));
+                Step();
+                EXPECT_NEAR(stick.Direction().x, p.expected.x, 0.02f) << p.name;
+                EXPECT_NEAR(stick.Direction().y, p.expected.y, 0.02f) << p.name;
+            }
+            EXPECT_NEAR(stick.CenterOnScreen().x, px(landing, to).x, 1.0f);
+            EXPECT_NEAR(stick.CenterOnScreen().y, px(landing, to).y, 1.0f);
+            input.FeedTouchEnded(1, px(landing, to));
+            Step();
+            EXPECT_FALSE(stick.IsHeld());
+        }
+    }
+}
 }  // namespace
 }  // namespace arena::ui

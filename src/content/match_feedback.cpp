@@ -1,0 +1,492 @@
+#include "content/match_feedback.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "game/dash/dash.h"
+#include "game/death/death.h"
+#include "game/flow/constants.h"
+#include "game/input/touch_screen_controls.h"
+#include "game/vehicle/player_stats.h"
+#include "game/vehicle/player_vehicle.h"
+#include "game/vehicle/vehicle_level_manager.h"
+#include "platform/input/input.h"
+#include "platform/render/camera.h"
+#include "platform/render/follow_camera.h"
+#include "platform/rx/operators.h"
+#include "platform/ui/ui.h"
+
+namespace arena::content {
+namespace {
+
+namespace gs = GameAssets::Scripts;
+using ui::Color;
+using ui::RectDef;
+
+constexpr Color kGold = Color::Hex(0xffc531);
+constexpr Color kWhite = Color::Hex(0xffffff);
+constexpr Color kGreen = Color::Hex(0x7ee081);
+constexpr Color kInk = Color::Hex(0x0d1420, 0.5f);
+constexpr Color kTextShadow = Color::Hex(0x000000, 0.45f);
+
+// ---- start pose ----
+
+class StartPose : public Component {
+protected:
+    // The spawner places the car in its start step; the first step after the start steps turns
+    // it, before the car has moved.
+    void OnPhysicsStep() override { Face(); }
+    void OnFrame() override { Face(); }
+
+private:
+    void Face() {
+        if (done_) {
+            return;
+        }
+        done_ = true;
+        const Vec3 p = GetTransform().Position();
+        Vec3 toMiddle{-p.x, 0, -p.z};
+        if (toMiddle.SqrLength() < 1) {
+            toMiddle = Vec3::Forward();
+        }
+        GetTransform().SetRotation(Quat::LookRotation(toMiddle, Vec3::Up()));
+    }
+
+    bool done_ = false;
+};
+
+// ---- look-ahead ----
+
+class LookAhead : public Component {
+public:
+    Ref<Transform> car;
+
+protected:
+    void OnFrame() override {
+        auto* offset = GetComponent<render::CameraOffset>();
+        const Transform* target = car.Get();
+        if (offset == nullptr || target == nullptr) {
+            return;
+        }
+        const Vec3 f = target->Forward();
+        Vec2 heading{f.x, f.z};
+        if (heading.SqrLength() > 1e-6f) {
+            heading = heading.Normalized();
+        }
+        // How far the view leads, in world units along the camera's right and up: most of it
+        // along the screen's longer side.
+        const auto* camera = GetComponent<render::Camera>();
+        const bool landscape = camera != nullptr && camera->Aspect() > 1;
+        const Vec2 lead = landscape ? Vec2{7.0f, 3.2f} : Vec2{2.0f, 5.5f};
+        // The lead follows the way the car goes (its heading, unless a wall turns it aside)
+        // and the speed it makes: a car held against a wall leads nowhere.
+        const float dt = GetEngine().Time().deltaTime;
+        const Vec3 p = target->Position();
+        const Vec2 moved{p.x - last_.x, p.z - last_.z};
+        last_ = p;
+        // Averaged over a few frames: not every frame has a physics step that moves the car.
+        if (started_ && dt > 0) {
+            velocity_ = velocity_ + (moved / dt - velocity_) * std::min(1.0f, dt * 6.0f);
+        } else {
+            velocity_ = heading * kFullLeadSpeed;
+        }
+        const float speed = velocity_.Length();
+        const Vec2 way = speed > 0.5f ? velocity_ / speed : heading;
+        const float k0 = std::min(1.0f, speed / kFullLeadSpeed);
+        const Vec2 goal{way.x * lead.x * k0, way.y * lead.y * k0};
+        if (!started_) {
+            started_ = true;
+            current_ = goal;
+        }
+        // Eases towards the goal in about half a second, so a turn sweeps the view smoothly.
+        const float k = std::min(1.0f, dt * 3.0f);
+        current_ = current_ + (goal - current_) * k;
+        const Vec3 o = offset->Offset();
+        offset->SetOffset({current_.x, current_.y, o.z});
+    }
+
+private:
+    static constexpr float kFullLeadSpeed = 10;  // world units a second
+    bool started_ = false;
+    Vec2 current_;
+    Vec2 velocity_;  // of the car on the ground, world units a second
+    Vec3 last_;
+};
+
+// ---- how the match ended ----
+
+class EndingState : public System {
+public:
+    explicit EndingState(Engine& /*engine*/) {}
+    bool known = false;
+    gs::Death::Death::Record record;
+};
+
+class DeathReport : public Component {
+protected:
+    void OnCreate() override {
+        auto& state = GetEngine().RequireSystem<EndingState>();
+        state.known = false;
+        state.record = {};
+    }
+    void OnStart() override {
+        auto* death = GetComponent<gs::Death::PlayerDeath>();
+        if (death == nullptr) {
+            return;
+        }
+        (death->ObserveExplode() | rx::Subscribe([this](const gs::Death::Death::Record& r) {
+             auto& state = GetEngine().RequireSystem<EndingState>();
+             state.known = true;
+             state.record = r;
+         })).AddTo(GetGameObject());
+    }
+};
+
+std::string CauseText(const EndingState& state) {
+    if (!state.known) {
+        return "";
+    }
+    const gs::Death::Death::Record& r = state.record;
+    const std::string level = std::to_string(r.killerLevel);
+    if (r.cause == gs::Death::Death::Cause::Trap) {
+        return r.killerLevel > 0 ? "Caught in the trap of a level " + level + " car"
+                                 : "Caught in a car's trap";
+    }
+    if (r.killerLevel <= 0) {
+        return "Rammed by a bigger car";
+    }
+    if (r.killerLevel == r.level) {
+        return "Head-on with a car of your level " + level;
+    }
+    return "Rammed by a bigger car, level " + level;
+}
+
+class EndCauseLine : public Component {
+protected:
+    void OnEnable() override {
+        if (auto* label = GetComponent<ui::Label>()) {
+            const EndingState* state = GetEngine().GetSystem<EndingState>();
+            label->SetPlainText(state != nullptr ? CauseText(*state) : "");
+        }
+    }
+};
+
+// ---- taps on the stick's zone ----
+
+class StickTaps : public Component {
+protected:
+    void OnStart() override {
+        auto* rect = GetComponent<ui::RectTransform>();
+        if (rect == nullptr) {
+            return;
+        }
+        (rect->ObservePointerDown() | rx::Subscribe([this](const ui::PointerEvent& e) {
+             if (pointer_ == kNone) {
+                 pointer_ = e.pointerId;
+                 dragged_ = false;
+                 downAt_ = e.time;
+             }
+         })).AddTo(GetGameObject());
+    }
+
+    void OnFrame() override {
+        if (pointer_ == kNone) {
+            return;
+        }
+        const auto* input = GetEngine().GetSystem<input::Input>();
+        const input::Touch* t = input != nullptr ? input->FindTouch(pointer_) : nullptr;
+        if (t == nullptr || t->phase == input::TouchPhase::Cancelled) {
+            pointer_ = kNone;
+            return;
+        }
+        const auto* rect = GetComponent<ui::RectTransform>();
+        const float slop = kSlopUnits * (rect != nullptr ? rect->PixelsPerUnit() : 1.0f);
+        if ((t->position - t->startPosition).SqrLength() > slop * slop) {
+            dragged_ = true;
+        }
+        if (t->phase != input::TouchPhase::Ended) {
+            return;
+        }
+        pointer_ = kNone;
+        if (dragged_ || GetEngine().Time().time - downAt_ > kLongestTap) {
+            return;
+        }
+        if (auto* handler =
+                GetEngine().FindFirstObjectOfType<gs::VehicleControls::DoubleTapHandler>()) {
+            handler->OnPointerDown(ui::PointerEvent{.pointerId = t->id,
+                                                    .position = t->position,
+                                                    .pressPosition = t->startPosition,
+                                                    .time = GetEngine().Time().time});
+        }
+    }
+
+    void OnDisable() override { pointer_ = kNone; }
+
+private:
+    static constexpr int kNone = -1000000;
+    static constexpr float kSlopUnits = 24;      // canvas units a tap may wander
+    static constexpr double kLongestTap = 0.35;  // seconds down; longer is a hold
+    int pointer_ = kNone;
+    bool dragged_ = false;
+    double downAt_ = 0;
+};
+
+// ---- the HUD's feedback ----
+
+class HintProgress : public System {
+public:
+    explicit HintProgress(Engine& /*engine*/) {}
+    bool steered = false, dashed = false;
+};
+
+// A label that shows for a moment: punched in, held, faded out.
+struct Flash {
+    Ref<ui::Label> label;
+    double shownAt = -1;
+
+    void Show(double now, std::string text) {
+        if (ui::Label* l = label.Get()) {
+            l->SetText(std::move(text));
+            l->GetGameObject().SetActive(true);
+            l->GetTransform().SetLocalScale({1.35f, 1.35f, 1});
+            shownAt = now;
+        }
+    }
+    void Update(double now) {
+        ui::Label* l = label.Get();
+        if (l == nullptr || shownAt < 0) {
+            return;
+        }
+        constexpr double kShown = 1.6;
+        const double age = now - shownAt;
+        if (age > kShown) {
+            l->GetGameObject().SetActive(false);
+            shownAt = -1;
+            return;
+        }
+        const float grow = static_cast<float>(std::max(0.0, 1.0 - age / 0.18));
+        l->GetTransform().SetLocalScale({1 + 0.35f * grow, 1 + 0.35f * grow, 1});
+        if (auto* rect = l->GetComponent<ui::RectTransform>()) {
+            rect->SetAlpha(static_cast<float>(std::min(1.0, (kShown - age) / 0.4)));
+        }
+    }
+    void Hide() {
+        if (ui::Label* l = label.Get()) {
+            l->GetGameObject().SetActive(false);
+        }
+        shownAt = -1;
+    }
+};
+
+class MatchFeedback : public Component {
+public:
+    Ref<ui::Label> stats;
+    Flash levelUp, kill;
+    Ref<GameObject> steerHint, dashHint;
+
+protected:
+    void OnFrame() override {
+        Engine& engine = GetEngine();
+        const double now = engine.Time().time;
+        auto* player = engine.FindFirstObjectOfType<gs::Car::PlayerVehicle>();
+        if (player != player_.Get()) {
+            // A new match (or none): start the counts from its own values.
+            player_ = player;
+            level_ = 0;
+            kills_ = 0;
+            levelUp.Hide();
+            kill.Hide();
+        }
+        const gs::PlayerStats* playerStats = nullptr;
+        if (GameObject* manager = engine.FindWithTag(gs::GameManagement::Constants::GameManager)) {
+            playerStats = manager->GetComponent<gs::PlayerStats>();
+        }
+        const bool alive = player != nullptr && player->GetGameObject().ActiveInHierarchy() &&
+                           player->GetVehicleLevelManager() != nullptr &&
+                           player->GetVehicleLevelManager()->GetGameObject().ActiveInHierarchy();
+        if (player != nullptr && alive) {
+            const int level = player->GetVehicleLevelManager()->Level();
+            if (level_ > 0 && level > level_) {
+                levelUp.Show(now, "LEVEL UP!  <size=70%>LVL " + std::to_string(level) + "</size>");
+            }
+            level_ = level;
+        }
+        if (playerStats != nullptr) {
+            const int kills = playerStats->CarKilled();
+            if (kills > kills_) {
+                kill.Show(now, kills == 1 ? "CAR DESTROYED!"
+                                          : "CAR DESTROYED!  x" + std::to_string(kills));
+            }
+            kills_ = kills;
+            if (ui::Label* s = stats.Get(); s != nullptr && player != nullptr) {
+                s->SetText("KILLS " + std::to_string(kills) + "\n" + playerStats->TimeAlive());
+            }
+        }
+        PlaceBanners();
+        levelUp.Update(now);
+        kill.Update(now);
+        UpdateHint(alive ? player : nullptr);
+    }
+
+private:
+    // Over the floor, clear of the car: under the leaderboard in portrait, between it and the
+    // stats card in landscape (the screen is too low for anything under them).
+    void PlaceBanners() {
+        const auto* ui = GetEngine().GetSystem<ui::UiSystem>();
+        const bool landscape = ui != nullptr && ui->ScreenSize().x > ui->ScreenSize().y;
+        const float top = landscape ? 20.0f : 330.0f;
+        // The steering hint keeps below the car, which sits lower in a short screen.
+        if (GameObject* steer = steerHint.Get()) {
+            if (auto* rect = steer->GetComponent<ui::RectTransform>()) {
+                rect->SetDef(RectDef::At({0.5f, landscape ? 0.86f : 0.72f}, rect->Def().size));
+            }
+        }
+        const std::pair<Flash*, float> banners[] = {{&levelUp, 0.0f}, {&kill, 120.0f}};
+        for (const auto& [flash, below] : banners) {
+            if (ui::Label* l = flash->label.Get()) {
+                if (auto* rect = l->GetComponent<ui::RectTransform>()) {
+                    RectDef def = rect->Def();
+                    rect->SetDef(RectDef::At({0.5f, 0}, def.size, {0, top + below}));
+                }
+            }
+        }
+    }
+
+    void UpdateHint(gs::Car::PlayerVehicle* player) {
+        auto& progress = GetEngine().RequireSystem<HintProgress>();
+        if (player != nullptr) {
+            if (const auto* stick = GetEngine().FindFirstObjectOfType<ui::Joystick>()) {
+                progress.steered = progress.steered || stick->Direction().SqrLength() > 0.25f;
+            }
+            if (const auto* dash = player->GetDash()) {
+                progress.dashed = progress.dashed || dash->hasDashed.Value();
+            }
+        }
+        if (GameObject* steer = steerHint.Get()) {
+            steer->SetActive(player != nullptr && !progress.steered);
+        }
+        if (GameObject* dash = dashHint.Get()) {
+            dash->SetActive(player != nullptr && !progress.dashed);
+        }
+    }
+
+    Ref<gs::Car::PlayerVehicle> player_;
+    int level_ = 0;
+    int kills_ = 0;
+};
+
+GameObject& Element(Scene& scene, GameObject& parent, const char* name, const RectDef& rect) {
+    GameObject& o = scene.CreateObject(name, &parent.GetTransform());
+    o.AddComponent<ui::RectTransform>(rect);
+    return o;
+}
+
+ui::Label& Banner(Scene& scene, GameObject& parent, const char* name, const RectDef& rect,
+                  float size, Color color) {
+    auto& label = Element(scene, parent, name, rect)
+                      .AddComponent<ui::Label>(ui::LabelDef{.fontSize = size,
+                                                            .color = color,
+                                                            .style = ui::FontStyle::Bold,
+                                                            .shadowColor = kTextShadow,
+                                                            .shadowOffset = {0, 5}});
+    label.GetGameObject().SetActive(false);
+    return label;
+}
+
+GameObject& Hint(Scene& scene, GameObject& parent, const char* name, const RectDef& rect,
+                 const char* text) {
+    GameObject& card = Element(scene, parent, name, rect);
+    card.AddComponent<ui::Image>(
+        ui::ImageDef{.color = kInk, .cornerRadius = ui::kFullyRound, .raycastTarget = false});
+    Element(scene, card, "Text", RectDef::Stretch())
+        .AddComponent<ui::Label>(ui::LabelDef{.text = text,
+                                              .fontSize = 38,
+                                              .color = kWhite,
+                                              .style = ui::FontStyle::Bold,
+                                              .shadowColor = kTextShadow});
+    card.SetActive(false);
+    return card;
+}
+
+}  // namespace
+
+void AddStartPose(GameObject& playerCar) {
+    playerCar.AddComponent<StartPose>();
+}
+
+void AddLookAhead(GameObject& camera, GameObject& playerCar) {
+    camera.AddComponent<LookAhead>().car = &playerCar.GetTransform();
+}
+
+void AddDeathReport(GameObject& playerCar) {
+    playerCar.AddComponent<DeathReport>();
+}
+
+void AddStickTaps(GameObject& stickZone) {
+    stickZone.AddComponent<StickTaps>();
+}
+
+void BuildMatchFeedback(Scene& scene, GameObject& safe, GameObject& dashButton) {
+    GameObject& root = Element(scene, safe, "Feedback", RectDef::Stretch());
+    auto& feedback = root.AddComponent<MatchFeedback>();
+
+    GameObject& card =
+        Element(scene, root, "MatchStats", RectDef::At({1, 0}, {230, 112}, {-24, 24}));
+    card.AddComponent<ui::Image>(
+        ui::ImageDef{.color = kInk, .cornerRadius = 26, .raycastTarget = false});
+    scene.GetEngine().RequireSystem<ui::IndicatorArea>().avoid.emplace_back(
+        card.GetComponent<ui::RectTransform>());
+    feedback.stats = &Element(scene, card, "Text", RectDef::Insets(18, 6, 18, 6))
+                          .AddComponent<ui::Label>(ui::LabelDef{.text = "KILLS 0\n0m 0s",
+                                                                .fontSize = 36,
+                                                                .color = kWhite,
+                                                                .align = ui::HAlign::Right,
+                                                                .style = ui::FontStyle::Bold,
+                                                                .shadowColor = kTextShadow});
+
+    feedback.levelUp.label =
+        &Banner(scene, root, "LevelUp", RectDef::At({0.5f, 0}, {760, 120}), 84, kGold);
+    feedback.kill.label = &Banner(scene, root, "KillPopup",
+                                  RectDef::At({0.5f, 0.3f}, {900, 110}, {0, 120}), 66, kGreen);
+
+    // The hint sits over the floor below the car, and above the dash button.
+    feedback.steerHint =
+        Hint(scene, root, "SteerHint", RectDef::At({0.5f, 0.72f}, {620, 84}), "DRAG HERE TO STEER");
+    auto* dashRect = dashButton.GetComponent<ui::RectTransform>();
+    const RectDef d = dashRect != nullptr ? dashRect->Def() : RectDef{};
+    feedback.dashHint =
+        Hint(scene, root, "DashHint",
+             RectDef::At({1, 1}, {300, 84}, {d.position.x + 20, d.position.y - d.size.y - 20}),
+             "TAP DASH");
+}
+
+void BuildEndCause(Scene& scene, GameObject& card, const ui::Rect& place) {
+    GameObject& line =
+        Element(scene, card, "Cause",
+                RectDef{{0, 0}, {1, 0}, {0, 0}, {place.x, place.y}, {place.width, place.height}});
+    line.AddComponent<ui::Label>(ui::LabelDef{.fontSize = 38,
+                                              .color = kWhite,
+                                              .style = ui::FontStyle::Bold,
+                                              .wrap = true,
+                                              .markup = false,
+                                              .shadowColor = kTextShadow});
+    line.AddComponent<EndCauseLine>();
+}
+
+std::string EndCauseText(const Engine& engine) {
+    const EndingState* state = engine.GetSystem<EndingState>();
+    return state != nullptr ? CauseText(*state) : "";
+}
+
+HintState ReadHint(const Engine& engine) {
+    HintState out;
+    if (const auto* feedback = engine.FindFirstObjectOfType<MatchFeedback>(true)) {
+        const GameObject* steer = feedback->steerHint.Get();
+        const GameObject* dash = feedback->dashHint.Get();
+        out.steer = steer != nullptr && steer->ActiveInHierarchy();
+        out.dash = dash != nullptr && dash->ActiveInHierarchy();
+    }
+    return out;
+}
+
+}  // namespace arena::content
