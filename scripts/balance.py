@@ -509,6 +509,7 @@ def render(by_bot, figures, aim_rows, run):
              '<title>Balance report</title><style>%s</style></head><body><main>' % CSS,
              '<h1>Balance report</h1>',
              '<p class="run">%s</p>' % html.escape(run_line(run)),
+             changes_table(run.get('changes', [])),
              '<h2>Aims</h2>', aims_table(aim_rows),
              '<h2>Time alive</h2><div class="plots">',
              '<figure>%s<figcaption>Each line falls when a match ends. Where it crosses half the '
@@ -531,6 +532,18 @@ def render(by_bot, figures, aim_rows, run):
     parts.append(figures_table(figures))
     parts.append('</main></body></html>\n')
     return '\n'.join(parts)
+
+
+def changes_table(changes):
+    if not changes:
+        return ''
+    out = ['<table><tr><th>setting changed from the shipped file</th><th>shipped</th>'
+           '<th>here</th></tr>']
+    for field, base, mine in changes:
+        out.append('<tr><td>%s</td><td class="num">%s</td><td class="num">%s</td></tr>'
+                   % tuple(html.escape(x) for x in (field, base, mine)))
+    out.append('</table>')
+    return '\n'.join(out)
 
 
 def run_line(run):
@@ -627,6 +640,37 @@ def from_logs(folder, cap):
     return dict(sorted(by_bot.items(), key=lambda kv: (order.get(kv[0], len(order)), kv[0])))
 
 
+def flatten(value, prefix=''):
+    """Every leaf of a JSON document by its path (settings.aiCountToSpawn, levels[0].expRequirement)."""
+    if isinstance(value, dict):
+        out = {}
+        for k, v in value.items():
+            out.update(flatten(v, '%s.%s' % (prefix, k) if prefix else k))
+        return out
+    if isinstance(value, list) and any(isinstance(v, (dict, list)) for v in value):
+        out = {}
+        for i, v in enumerate(value):
+            out.update(flatten(v, '%s[%d]' % (prefix, i)))
+        return out
+    return {prefix: value}
+
+
+def settings_changes(path, shipped=None):
+    """The values of a settings file that differ from the shipped file: (field, shipped, here)."""
+    shipped = shipped or SHIPPED
+    try:
+        with open(path, encoding='utf-8') as f:
+            mine = flatten(json.load(f))
+        with open(shipped, encoding='utf-8') as f:
+            base = flatten(json.load(f))
+    except (OSError, ValueError):
+        return []
+    missing = '(default)'
+    return [(k, json.dumps(base[k]) if k in base else missing,
+             json.dumps(mine[k]) if k in mine else missing)
+            for k in sorted(set(mine) | set(base)) if mine.get(k, missing) != base.get(k, missing)]
+
+
 def file_hash(path):
     h = hashlib.sha256()
     with open(path, 'rb') as f:
@@ -669,7 +713,7 @@ def main(argv):
         by_bot = run_all(args, bots)
         run = {'settings': os.path.relpath(args.settings), 'settingsHash':
                file_hash(args.settings), 'seeds': args.seeds, 'firstSeed': args.first_seed,
-               'cap': args.cap, 'bots': bots}
+               'cap': args.cap, 'bots': bots, 'changes': settings_changes(args.settings)}
     figures, aim_rows = write_report(by_bot, run, args.out)
     for bot, f in figures.items():
         t = f['timeAlive']

@@ -117,6 +117,28 @@ class OneMatch(unittest.TestCase):
                 self.assertEqual(balance.quantile(values, q), want)
 
 
+class SettingsChanges(unittest.TestCase):
+    def test_only_the_values_that_differ_are_listed(self):
+        folder = tempfile.mkdtemp()
+        self.addCleanup(shutil.rmtree, folder)
+        shipped = {'settings': {'aiCountToSpawn': 12, 'flags': ['A', 'B'], 'gone': 1},
+                   'levels': [{'expRequirement': 3}, {'expRequirement': 6}]}
+        mine = {'settings': {'aiCountToSpawn': 8, 'flags': ['A', 'B'], 'spawnShieldTime': 5},
+                'levels': [{'expRequirement': 3}, {'expRequirement': 9}]}
+        paths = []
+        for name, doc in (('shipped.json', shipped), ('mine.json', mine)):
+            paths.append(os.path.join(folder, name))
+            with open(paths[-1], 'w') as f:
+                json.dump(doc, f)
+        self.assertEqual(balance.settings_changes(paths[1], paths[0]), [
+            ('levels[1].expRequirement', '6', '9'),
+            ('settings.aiCountToSpawn', '12', '8'),
+            ('settings.gone', '1', '(default)'),
+            ('settings.spawnShieldTime', '(default)', '5'),
+        ])
+        self.assertEqual(balance.settings_changes(paths[0], paths[0]), [])
+
+
 class Report(unittest.TestCase):
     def setUp(self):
         self.dir = tempfile.mkdtemp()
