@@ -15,9 +15,9 @@
 
 #include "content/game_templates.h"
 #include "content/scenes.h"
-#include "game/flow/app_scope.h"
 #include "game/flow/game_scene_manager.h"
 #include "game/flow/game_state.h"
+#include "game/flow/scopes/app_scope.h"
 #include "game/tuning/settings_file.h"
 #include "game/vehicle/player_vehicle.h"
 #include "game/vehicle/vehicle_level_manager.h"
@@ -97,7 +97,7 @@ public:
             }
             ++placed;
             GameObject& car =
-                engine_.Instantiate(*content::ComputerCarTemplate(), at,
+                engine_.Instantiate(*content::ComputerCarTemplateFor(*settings), at,
                                     Quat::AngleAxis(random.Range(0.0f, 360.0f), Vec3::Up()));
             // Held in place: its driving and dashing still think, its engine does not run.
             car.GetComponentInChildren<vehicle::VehiclePhysics>()->StopEngine();

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "content/ui_content.h"
-#include "game/flow/app_scope.h"
 #include "game/flow/player.h"
+#include "game/flow/scopes/app_scope.h"
 #include "game/ui/dash_button.h"
 #include "game/ui/end_game_view.h"
 #include "game/ui/leaderboard_view.h"

@@ -30,29 +30,29 @@ constexpr int kTouchCanvasSortOrder = 5;
 
 }  // namespace
 
-void AddCarDeath(GameObject& carObject, bool isPlayer) {
-    const gs::Death::Death::Def def{.gameSettings = ContentSettings(carObject.GetEngine()),
-                                    .explosionFx = ExplosionFxTemplate()};
+void AddCarDeath(GameObject& carObject, bool isPlayer,
+                 const gs::GameSettingsNamespace::GameSettings& settings) {
+    const gs::Death::Death::Def def{.gameSettings = settings, .explosionFx = ExplosionFxTemplate()};
     if (isPlayer) {
         carObject.AddComponent<gs::Death::PlayerDeath>(def);
-        AddSpawnShield(carObject);
+        AddSpawnShield(carObject, settings);
     } else {
         carObject.AddComponent<gs::Death::Death>(def);
     }
 }
 
-void AddComputerCarParts(GameObject& root, GameObject& carObject) {
+void AddComputerCarParts(GameObject& root, GameObject& carObject,
+                         const gs::GameSettingsNamespace::GameSettings& settings) {
     carObject.AddComponent<gs::AI::AIWaypoint>();
     carObject.AddComponent<gs::AI::AIMovement>();
     if (auto* dash = root.GetComponentInChildren<gs::VehicleControls::Dash>(true)) {
         dash->GetGameObject().AddComponent<gs::VehicleControls::AIDash>(
-            gs::VehicleControls::AIDash::Def{ContentSettings(root.GetEngine())});
+            gs::VehicleControls::AIDash::Def{settings});
     }
 }
 
-void BuildCombatArena(Scene& scene, const CombatArenaDef& def) {
-    const GameSettingsPtr& settings = ContentSettings(scene.GetEngine());
-
+void BuildCombatArena(Scene& scene, const CombatArenaDef& def,
+                      const gs::GameSettingsNamespace::GameSettings& settings) {
     GameObject& registry = scene.CreateObject("AITargetManager");
     registry.AddComponent<physics::SphereCollider>(physics::SphereColliderDef{
         .radius = def.arenaHalfSize * kRegistryReach, .isTrigger = true});
@@ -63,6 +63,7 @@ void BuildCombatArena(Scene& scene, const CombatArenaDef& def) {
     scene.CreateObject("AISpawner")
         .AddComponent<gs::AI::AISpawner>(
             gs::AI::AISpawner::Def{.gameSettings = settings,
+                                   .aiTemplateToSpawn = ComputerCarTemplateFor(settings),
                                    .playerVehicleInScene = def.playerRoot,
                                    .parentOfAIVehicles = &holder.GetTransform(),
                                    .maxPositionAttempts = kSpawnSearchAttempts});

@@ -4,15 +4,18 @@
 // player's PlayerDeath), the computer car's driving and dashing, and the arena's target
 // registry, computer-car spawner, the player's touch controls and the double-tap area.
 
+#include "game/tuning/game_settings.h"
 #include "platform/core/engine.h"
 
 namespace arena::content {
 
 // Adds Death (PlayerDeath on the player's car, with its start shield when the settings give one)
 // with the explosion effect to the car object.
-void AddCarDeath(GameObject& carObject, bool isPlayer);
+void AddCarDeath(GameObject& carObject, bool isPlayer,
+                 const GameAssets::Scripts::GameSettingsNamespace::GameSettings& settings);
 // Adds AIWaypoint and AIMovement to a computer car's car object and AIDash next to its Dash.
-void AddComputerCarParts(GameObject& root, GameObject& carObject);
+void AddComputerCarParts(GameObject& root, GameObject& carObject,
+                         const GameAssets::Scripts::GameSettingsNamespace::GameSettings& settings);
 
 struct CombatArenaDef {
     GameObject* playerRoot = nullptr;
@@ -22,6 +25,7 @@ struct CombatArenaDef {
 // The target registry over the arena, the spawner with its "SpawnedAIVehicles" holder, the
 // player's touch controls and a screen canvas with the double-tap area. Call after the
 // player's car was built.
-void BuildCombatArena(Scene& scene, const CombatArenaDef& def);
+void BuildCombatArena(Scene& scene, const CombatArenaDef& def,
+                      const GameAssets::Scripts::GameSettingsNamespace::GameSettings& settings);
 
 }  // namespace arena::content

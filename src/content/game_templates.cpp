@@ -15,6 +15,7 @@
 #include "game/flow/constants.h"
 #include "game/gears/gear_instantiator.h"
 #include "game/ui/vehicle_ui_manager.h"
+#include "game/vehicle/car_identity.h"
 #include "game/vehicle/player_vehicle.h"
 #include "game/vehicle/trail_positioner.h"
 #include "game/vehicle/vehicle_level_manager.h"
@@ -34,13 +35,6 @@ namespace gs = GameAssets::Scripts;
 using gs::GameManagement::Constants;
 
 namespace {
-
-// The engine's settings asset, held the way an editor reference would be.
-class ContentSettingsHolder : public System {
-public:
-    explicit ContentSettingsHolder(Engine&) {}
-    GameSettingsPtr settings;
-};
 
 // The car's physics sphere: radius and centre height above the car object's origin.
 constexpr float kSphereRadius = 0.6f;
@@ -76,16 +70,6 @@ render::TrailRenderer& AddTrail(GameObject& parent, const char* name) {
 }
 
 }  // namespace
-
-void SetContentSettings(Engine& engine, GameSettingsPtr settings) {
-    engine.RequireSystem<ContentSettingsHolder>().settings = std::move(settings);
-}
-
-const GameSettingsPtr& ContentSettings(const Engine& engine) {
-    static const GameSettingsPtr none;
-    const auto* holder = engine.GetSystem<ContentSettingsHolder>();
-    return holder != nullptr ? holder->settings : none;
-}
 
 TemplateRef GameCarModel(int index) {
     static std::array<TemplateRef, 10> models;
@@ -125,8 +109,21 @@ TemplateRef TrapObjectTemplate() {
 
 TemplateRef ComputerCarTemplate() {
     static const TemplateRef car = std::make_shared<Template>(
-        Template{.name = kComputerCarTemplateName,
-                 .build = [](GameObject& root) { BuildCar(root, false); }});
+        Template{.name = kComputerCarTemplateName, .build = [](GameObject&) {
+                     ARENA_ASSERT(false,
+                                  "ComputerCar: instantiate ComputerCarTemplateFor(settings), "
+                                  "the car's parts need the settings");
+                 }});
+    return car;
+}
+
+TemplateRef ComputerCarTemplateFor(const GameSettings& settings) {
+    const TemplateRef& named = settings.AITemplateToSpawn();
+    if (named != ComputerCarTemplate()) {
+        return nullptr;
+    }
+    auto car = std::make_shared<Template>(*named);
+    car->build = [&settings](GameObject& root) { BuildCar(root, false, settings); };
     return car;
 }
 
@@ -167,11 +164,11 @@ TemplateRef FindGameTemplate(std::string_view name) {
     return it == templates.end() ? nullptr : it->second;
 }
 
-CarObjects BuildCar(GameObject& root, bool isPlayer, render::FollowCamera* followCamera) {
-    Engine& engine = root.GetEngine();
-    const GameSettingsPtr& settings = ContentSettings(engine);
+CarObjects BuildCar(GameObject& root, bool isPlayer, const GameSettings& settings,
+                    render::FollowCamera* followCamera) {
     CarObjects out;
     out.root = &root;
+    root.AddComponent<gs::Car::CarIdentity>(gs::Car::CarIdentity::Def{.isPlayer = isPlayer});
     if (isPlayer) {
         root.AddComponent<gs::Car::PlayerVehicle>(
             gs::Car::PlayerVehicle::Def{.followCamera = followCamera, .gameSettings = settings});
@@ -198,7 +195,7 @@ CarObjects BuildCar(GameObject& root, bool isPlayer, render::FollowCamera* follo
     Child(trails, "TrailPositioner").AddComponent<gs::TrailPositioner>(trailDef);
 
     // The nameplate, whose labels the level manager recolours.
-    GameObject& nameplate = BuildNameplate(car, settings);
+    GameObject& nameplate = BuildNameplate(car);
     gs::Car::VehicleLevelManager::Def levelDef{.gameSettings = settings,
                                                .pickupFx = PickupFxTemplate(),
                                                .xpTextTemplate = XpTextTemplate()};
@@ -212,7 +209,7 @@ CarObjects BuildCar(GameObject& root, bool isPlayer, render::FollowCamera* follo
         Child(car, "Indicator").AddComponent<ui::OffscreenIndicator>();
     }
     car.AddComponent<gs::Car::VehicleLevelManager>(levelDef);
-    AddCarDeath(car, isPlayer);
+    AddCarDeath(car, isPlayer, settings);
 
     Child(root, "Dash")
         .AddComponent<gs::VehicleControls::Dash>(gs::VehicleControls::Dash::Def{settings});
@@ -220,7 +217,7 @@ CarObjects BuildCar(GameObject& root, bool isPlayer, render::FollowCamera* follo
     trapFx.AddComponent<render::ParticleSystem>(TrapEffectParticles(kTrapEffectDuration));
     trapFx.AddComponent<gs::VehicleControls::TrapFXPositioner>();
     if (!isPlayer) {
-        AddComputerCarParts(root, car);
+        AddComputerCarParts(root, car, settings);
     }
     return out;
 }

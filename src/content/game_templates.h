@@ -6,7 +6,8 @@
 //
 // A car:
 //
-//   <root>                     PlayerVehicle on the player's car
+//   <root>                     CarIdentity (name, flag, player or not); PlayerVehicle on the
+//                              player's car
 //     "Car"                    VehicleLevelManager, VehiclePhysics, physics sphere and body,
 //                              tag "Vehicle"; Death / PlayerDeath go here
 //       "Models"               VehicleModelController; its first child is the current model
@@ -19,8 +20,9 @@
 //     "Dash"                   Dash (and AIDash on computer cars)
 //     "TrapFx"                 TrapFXPositioner and the trap effect's particle system
 //
-// Components read their settings asset from the engine (SetContentSettings), the way an
-// editor reference to the one settings asset would be resolved.
+// The settings reach every component through its definition: the scene builders receive them
+// once (RegisterScenes) and hand them down; a computer car is built for the settings of the
+// arena that spawns it (ComputerCarTemplateFor).
 
 #include <memory>
 #include <string_view>
@@ -31,8 +33,7 @@
 
 namespace arena::content {
 
-using GameSettingsPtr =
-    std::shared_ptr<const GameAssets::Scripts::GameSettingsNamespace::GameSettings>;
+using GameSettings = GameAssets::Scripts::GameSettingsNamespace::GameSettings;
 
 inline constexpr const char* kComputerCarTemplateName = "ComputerCar";
 inline constexpr const char* kGearTemplateName = "Gear";
@@ -45,10 +46,6 @@ inline constexpr const char* kPlayerCarName = "PlayerCar";
 // The trap effect's cycle: the lifetime of every trap.
 inline constexpr float kTrapEffectDuration = 4.0f;
 
-// The settings asset that content of this engine hands to its components.
-void SetContentSettings(Engine& engine, GameSettingsPtr settings);
-const GameSettingsPtr& ContentSettings(const Engine& engine);
-
 // Model `index` of the car family with its trigger volume (CarTrigger, tagged "Vehicle"), its
 // DashVisual and its four trail markers.
 TemplateRef GameCarModel(int index);
@@ -57,8 +54,12 @@ TemplateRef GameCarModel(int index);
 TemplateRef GearPickupTemplate();
 // The trap: a trigger collider tagged "Trap" with its TrapOwner on the root, and the trap mesh.
 TemplateRef TrapObjectTemplate();
-// The computer car.
+// The computer car as the settings file names it ("ComputerCar"). Its parts need the settings,
+// so it is not built as it stands: ComputerCarTemplateFor gives the one to instantiate.
 TemplateRef ComputerCarTemplate();
+// The computer car built with `settings` (which must outlive it), when the settings name the
+// computer car as their aiTemplateToSpawn; otherwise nullptr (the settings' own template).
+TemplateRef ComputerCarTemplateFor(const GameSettings& settings);
 TemplateRef PickupFxTemplate();
 TemplateRef ExplosionFxTemplate();
 TemplateRef XpTextTemplate();
@@ -72,6 +73,7 @@ struct CarObjects {
 };
 // Builds a car's hierarchy under `root`. The player's car gets PlayerVehicle (pulling back
 // `followCamera`) on `root`; a computer car its marker and indicator.
-CarObjects BuildCar(GameObject& root, bool isPlayer, render::FollowCamera* followCamera = nullptr);
+CarObjects BuildCar(GameObject& root, bool isPlayer, const GameSettings& settings,
+                    render::FollowCamera* followCamera = nullptr);
 
 }  // namespace arena::content

@@ -8,10 +8,10 @@
 #include "content/game_templates.h"
 #include "content/palette.h"
 #include "content/ui_content.h"
-#include "game/flow/app_scope.h"
 #include "game/flow/constants.h"
 #include "game/flow/game_scene_manager.h"
-#include "game/flow/game_scope.h"
+#include "game/flow/scopes/app_scope.h"
+#include "game/flow/scopes/game_scope.h"
 #include "game/gears/gear_instantiator.h"
 #include "game/vehicle/gear_level_manager.h"
 #include "game/vehicle/player_stats.h"
@@ -35,16 +35,16 @@ namespace gs = GameAssets::Scripts;
 
 // The menu scene: the application scope, the object with the match statistics and the three
 // full-screen panels (all hidden until the navigator shows the one of the current state).
-void BuildMenuScene(Scene& scene, const std::shared_ptr<const GameSettings>& settings) {
+void BuildMenuScene(Scene& scene, const GameSettings& settings) {
     GameObject& scopeObject = scene.CreateObject("AppScope");
-    scopeObject.AddComponent<AppScope>().gameSettings = settings;
+    scopeObject.AddComponent<AppScope>();
 
     GameObject& gameManager = scene.CreateObject(std::string(Constants::GameManager));
     gameManager.SetTag(std::string(Constants::GameManager));
     gameManager.AddComponent<gs::PlayerStats>();
     gameManager.AddComponent<gs::GearLevelManager>(gs::GearLevelManager::Def{settings});
 
-    BuildMenuPanels(scene, settings);
+    BuildMenuPanels(scene);
 }
 
 // The floor, the walls and their colliders, and the sun.
@@ -74,7 +74,7 @@ void BuildWalledArena(Scene& scene, const ArenaDef& def) {
 
 // The arena: its scope (a child of the menu scene's), the walled floor, the gear pool and
 // spawner, and the player's car with its follow camera.
-void BuildArenaScene(Scene& scene, const std::shared_ptr<const GameSettings>& settings) {
+void BuildArenaScene(Scene& scene, const GameSettings& settings) {
     Engine& engine = scene.GetEngine();
     engine.RequireSystem<physics::PhysicsWorld>();
     GameObject& scopeObject = scene.CreateObject("GameScope");
@@ -96,22 +96,26 @@ void BuildArenaScene(Scene& scene, const std::shared_ptr<const GameSettings>& se
 
     GameObject& playerRoot = scene.CreateObject(kPlayerCarName);
     playerRoot.GetTransform().SetPosition(kPlayerStart);
-    CarObjects player = BuildCar(playerRoot, true, &rig);
+    CarObjects player = BuildCar(playerRoot, true, settings, &rig);
     cameraObject.AddComponent<gs::VCamTargetAssigner>(
         gs::VCamTargetAssigner::Def{.target = &player.car->GetTransform()});
-    BuildCombatArena(scene, CombatArenaDef{.playerRoot = player.root,
-                                           .playerCar = player.car,
-                                           .arenaHalfSize = ArenaDef{}.halfSize});
+    BuildCombatArena(scene,
+                     CombatArenaDef{.playerRoot = player.root,
+                                    .playerCar = player.car,
+                                    .arenaHalfSize = ArenaDef{}.halfSize},
+                     settings);
 }
 
 }  // namespace
 
 void RegisterScenes(Engine& engine, std::shared_ptr<const GameSettings> settings) {
-    SetContentSettings(engine, settings);
+    // The one door of the settings: the scene builders hold them for as long as the engine
+    // may load a scene, and hand them to each component's definition.
+    ARENA_ASSERT(settings != nullptr, "RegisterScenes: no settings to build the scenes with");
     engine.RegisterScene(std::string(GameSceneManager::MenuScene),
-                         [settings](Scene& scene) { BuildMenuScene(scene, settings); });
+                         [settings](Scene& scene) { BuildMenuScene(scene, *settings); });
     engine.RegisterScene(std::string(GameSceneManager::ArenaScene),
-                         [settings](Scene& scene) { BuildArenaScene(scene, settings); });
+                         [settings](Scene& scene) { BuildArenaScene(scene, *settings); });
 }
 
 TemplateRef FindTemplate(std::string_view name) {

@@ -42,9 +42,8 @@ void SpawnShield::OnFrame() {
     }
 }
 
-void AddSpawnShield(GameObject& carObject) {
-    const GameSettingsPtr& settings = ContentSettings(carObject.GetEngine());
-    if (!settings || settings->SpawnShieldTime() <= 0) {
+void AddSpawnShield(GameObject& carObject, const GameSettings& settings) {
+    if (settings.SpawnShieldTime() <= 0) {
         return;
     }
     GameObject& shield =

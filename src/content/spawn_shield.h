@@ -3,6 +3,7 @@
 // The player's start shield, shown: a glowing disc under the car while nothing can destroy it,
 // blinking through its last second and gone when the shield ends.
 
+#include "game/tuning/game_settings.h"
 #include "platform/core/engine.h"
 #include "platform/render/mesh_renderer.h"
 
@@ -30,6 +31,7 @@ private:
 
 // Adds the shield's disc below `carObject` (the player's car object, next to its PlayerDeath)
 // when the settings give the player a start shield; nothing otherwise.
-void AddSpawnShield(GameObject& carObject);
+void AddSpawnShield(GameObject& carObject,
+                    const GameAssets::Scripts::GameSettingsNamespace::GameSettings& settings);
 
 }  // namespace arena::content

@@ -532,7 +532,7 @@ void SetSafeAreaInsets(Engine& engine, const SafeAreaInsets& insets) {
     markers.insetBottom = insets.bottom;
 }
 
-GameObject& BuildNameplate(GameObject& carObject, std::shared_ptr<const GameSettings> settings) {
+GameObject& BuildNameplate(GameObject& carObject) {
     Engine& engine = carObject.GetEngine();
     RegisterFlagSprites(engine);
     const float u = 1.0f / kPlateScale;  // one screen-sized unit in plate units
@@ -586,12 +586,10 @@ GameObject& BuildNameplate(GameObject& carObject, std::shared_ptr<const GameSett
     manager.nameText = &name;
     manager.flagImage = &flag;
     manager.expFillerImage = &xp;
-    manager.gameSettings = std::move(settings);
-    manager.placeholderName = kPlaceholderName;
     return root;
 }
 
-void BuildMenuPanels(Scene& scene, const std::shared_ptr<const GameSettings>& /*settings*/) {
+void BuildMenuPanels(Scene& scene) {
     Engine& engine = scene.GetEngine();
     engine.RequireSystem<UiOverlay>();
     RegisterFlagSprites(engine);

@@ -19,16 +19,12 @@ void RegisterFlagSprites(Engine& engine);
 // The nameplate of a car: a world-space panel under `carObject` (the object of the car's level
 // manager) whose first child is the plate's rectangle, with the level, the name, the flag and
 // the experience bar, filled by a VehicleUIManager on the returned root.
-GameObject& BuildNameplate(
-    GameObject& carObject,
-    std::shared_ptr<const GameAssets::Scripts::GameSettingsNamespace::GameSettings> settings);
+// It shows the car's CarIdentity.
+GameObject& BuildNameplate(GameObject& carObject);
 
 // The menu scene's screen canvas with its three panels, the navigator and the five views. The
 // scene's "GameManager" object (with its PlayerStats) must exist already.
-void BuildMenuPanels(
-    Scene& scene,
-    const std::shared_ptr<const GameAssets::Scripts::GameSettingsNamespace::GameSettings>&
-        settings);
+void BuildMenuPanels(Scene& scene);
 
 // The part of the screen kept clear of notches and home bars, in screen pixels from each edge.
 // The browser app sets it from the page's safe-area insets; zero elsewhere.

@@ -14,9 +14,9 @@
 #include "game/dash/dash.h"
 #include "game/dash/dash_visual.h"
 #include "game/death/death.h"
-#include "game/flow/app_scope.h"
 #include "game/flow/game_scene_manager.h"
 #include "game/flow/game_state.h"
+#include "game/flow/scopes/app_scope.h"
 #include "game/gears/gear_instantiator.h"
 #include "game/tuning/settings_file.h"
 #include "game/ui/vehicle_ui_manager.h"
@@ -67,7 +67,8 @@ struct Match {
     explicit Match(bool withComputerCars = false, float shield = -1) {
         renderer = &engine.RequireSystem<render::Renderer>();
         renderer->SetSurface({540, 960, 540, 960});
-        RegisterScenes(engine, ShippedSettings(withComputerCars, shield));
+        settings = ShippedSettings(withComputerCars, shield);
+        RegisterScenes(engine, settings);
         engine.LoadScene(gs::GameManagement::GameSceneManager::MenuScene);
         engine.Step(kFrame);
     }
@@ -81,6 +82,7 @@ struct Match {
         ASSERT_NE(player, nullptr);
     }
 
+    std::shared_ptr<const gs::GameSettingsNamespace::GameSettings> settings;
     Engine engine;
     render::Renderer* renderer = nullptr;
     gs::Car::PlayerVehicle* player = nullptr;
@@ -120,7 +122,7 @@ TEST(ArenaSceneTest, ACarsHierarchyIsWhereItsPartsLookAndItsTriggerNeverReportsI
     Match m(true);
     m.Start();
     GameObject& computer =
-        m.engine.Instantiate(*ComputerCarTemplate(), {8, 0, 8}, Quat::Identity());
+        m.engine.Instantiate(*ComputerCarTemplateFor(*m.settings), {8, 0, 8}, Quat::Identity());
     for (int i = 0; i < 5; ++i) {
         m.engine.Step(kFrame);
     }
@@ -171,7 +173,7 @@ TEST(ArenaSceneTest, GearsAreScatteredFromThePoolAndDrawnAsOneBatch) {
     auto* pool = poolObject->GetComponent<pool::ObjectPool>();
     ASSERT_NE(pool, nullptr);
     EXPECT_EQ(pool->Capacity(), kGearPoolCapacity);
-    const auto& settings = *ContentSettings(m.engine);
+    const auto& settings = *m.settings;
     const int spawned = pool->SpawnedCount(GearPickupTemplate());
     EXPECT_EQ(spawned, settings.InitialGearAmount() + settings.ContinuousGearSpawnAmount());
     size_t gearRenderers = 0;
@@ -206,7 +208,7 @@ TEST(ArenaMatchTest, ThePlayersCarReachesLevelThreeFromGearsAlone) {
         last = now;
     }
     EXPECT_EQ(levels, (std::vector<int>{1, 2, 3}));
-    const auto& settings = *ContentSettings(m.engine);
+    const auto& settings = *m.settings;
     // Record 1's requirement twice: from level 1 to 2 and from 2 to 3.
     EXPECT_GE(pickups, 2 * settings.GetLevel(1).ExpRequirement());
     EXPECT_GT(driven, 3.0f);

@@ -8,15 +8,17 @@
 #include <vector>
 
 #include "content/flags.h"
+#include "content/game_templates.h"
 #include "content/ui_content.h"
-#include "game/flow/app_scope.h"
 #include "game/flow/game_state.h"
 #include "game/flow/player.h"
+#include "game/flow/scopes/app_scope.h"
 #include "game/ui/dash_button.h"
 #include "game/ui/end_game_view.h"
 #include "game/ui/main_menu_view.h"
 #include "game/ui/sprite_library.h"
 #include "game/ui/vehicle_ui_manager.h"
+#include "game/vehicle/car_identity.h"
 #include "game/vehicle/player_stats.h"
 #include "game/vehicle/player_vehicle.h"
 #include "platform/di/lifetime_scope.h"
@@ -34,17 +36,20 @@ class UiContentTest : public ::testing::Test {
 protected:
     UiContentTest() {
         engine.RegisterScene("Game", [this](Scene& scene) {
-            scene.CreateObject("AppScope").AddComponent<gs::DI::AppScope>().gameSettings = settings;
+            scene.CreateObject("AppScope").AddComponent<gs::DI::AppScope>();
             GameObject& manager = scene.CreateObject("GameManager");
             manager.SetTag("GameManager");
             manager.AddComponent<gs::PlayerStats>();
-            BuildMenuPanels(scene, settings);
+            BuildMenuPanels(scene);
         });
         engine.RegisterScene("Scene01", [this](Scene& scene) {
+            // The player's car as the arena builds it, named after the profile as the arena's
+            // scope names it.
             GameObject& root = scene.CreateObject("PlayerCar");
-            root.AddComponent<gs::Car::PlayerVehicle>();
-            GameObject& car = scene.CreateObject("CarObject", &root.GetTransform());
-            plate = BuildNameplate(car, settings).GetComponent<gs::VehicleUIManager>();
+            const CarObjects car = BuildCar(root, true, *settings);
+            root.GetComponent<gs::Car::PlayerVehicle>()->Inject(
+                di::FindScope<gs::DI::AppScope>(engine)->GetContainer());
+            plate = car.car->GetComponentInChildren<gs::VehicleUIManager>(true);
         });
     }
 

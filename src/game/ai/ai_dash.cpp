@@ -2,6 +2,7 @@
 
 #include "game/dash/dash.h"
 #include "platform/core/engine.h"
+#include "platform/core/wiring.h"
 #include "platform/rx/operators.h"
 #include "platform/rx/time.h"
 
@@ -11,8 +12,8 @@ using arena::rx::Unit;
 
 void AIDash::OnCreate() {
     using namespace arena::rx;
-    dash_ = GetComponent<Dash>();
-    if (!dash_ || !gameSettings) {
+    dash_ = arena::Wired(GetComponent<Dash>(), *this, "AIDash", "the Dash on its object");
+    if (!dash_) {
         return;
     }
     StartRandomDash();
@@ -24,10 +25,10 @@ void AIDash::OnCreate() {
 
 void AIDash::StartRandomDash() {
     using namespace arena::rx;
-    delay_ = GetEngine().GetRandom().Range(0.0f, gameSettings->AIRandomDashInterval());
+    delay_ = GetEngine().GetRandom().Range(0.0f, gameSettings.AIRandomDashInterval());
     (dash_->ObservePower() | Filter([this](float power) {
          return power >= 1.0f &&
-                dashedAiCount_ < gameSettings->MAXAiCountThatCanDashSimultaneously();
+                dashedAiCount_ < gameSettings.MAXAiCountThatCanDashSimultaneously();
      }) |
      Delay(delay_) | Subscribe([this](float) {
          if (Dash* dash = dash_.Get()) {

@@ -15,13 +15,10 @@ class Dash;
 class AIDash : public arena::Component {
 public:
     struct Def {
-        std::shared_ptr<const GameSettingsNamespace::GameSettings> gameSettings;
+        const GameSettingsNamespace::GameSettings& gameSettings;
     };
 
-    AIDash() = default;
     explicit AIDash(const Def& def) : gameSettings(def.gameSettings) {}
-
-    std::shared_ptr<const GameSettingsNamespace::GameSettings> gameSettings;
 
     // Dashes of this car started and not yet finished.
     int DashedAiCount() const { return dashedAiCount_; }
@@ -32,6 +29,7 @@ protected:
     void OnCreate() override;
 
 private:
+    const GameSettingsNamespace::GameSettings& gameSettings;
     void StartRandomDash();
 
     int dashedAiCount_ = 0;

@@ -5,10 +5,12 @@
 
 #include "game/flow/constants.h"
 #include "game/flow/game_state.h"
+#include "game/vehicle/car_identity.h"
 #include "game/vehicle/player_vehicle.h"
 #include "game/vehicle/vehicle_level_manager.h"
 #include "game/vehicle/vehicle_model_controller.h"
 #include "platform/core/engine.h"
+#include "platform/core/wiring.h"
 #include "platform/di/container.h"
 #include "platform/physics/collider.h"
 #include "platform/physics/physics_world.h"
@@ -24,18 +26,16 @@ AISpawner::AISpawner(const Def& def)
     : gameSettings(def.gameSettings),
       playerVehicleInScene_(def.playerVehicleInScene),
       parentOfAIVehicles_(def.parentOfAIVehicles),
-      maxPositionAttempts_(std::max(1, def.maxPositionAttempts)) {}
+      maxPositionAttempts_(std::max(1, def.maxPositionAttempts)),
+      arenaTemplate_(def.aiTemplateToSpawn) {}
 
 void AISpawner::Inject(const arena::di::Container& container) {
     gameState_ = &container.Resolve<GameManagement::GameState>();
 }
 
 void AISpawner::OnStart() {
-    if (!gameSettings) {
-        return;
-    }
-    aiTemplate_ = gameSettings->AITemplateToSpawn();
-    const auto b = static_cast<float>(gameSettings->AISpawnBoundary());
+    aiTemplate_ = arenaTemplate_ ? arenaTemplate_ : gameSettings.AITemplateToSpawn();
+    const auto b = static_cast<float>(gameSettings.AISpawnBoundary());
     boundaries_ = {b, 0, b};
     StartSpawningAI();
     PlacePlayerVehicleOnRandomPosition();
@@ -43,9 +43,9 @@ void AISpawner::OnStart() {
 
 void AISpawner::StartSpawningAI() {
     using namespace arena::rx;
-    const int n = gameSettings->AiCountToSpawn();
+    const int n = gameSettings.AiCountToSpawn();
     (currentActiveAICount_.AsObservable() | TakeWhile([n](int count) { return count < n; }) |
-     DelayFrames(1) | Delay(gameSettings->AiSpawnRate()) | Subscribe([this](int) {
+     DelayFrames(1) | Delay(gameSettings.AiSpawnRate()) | Subscribe([this](int) {
          InstantiateAIVehicle(false);
          currentActiveAICount_ = currentActiveAICount_.Value() + 1;
      })).AddTo(GetGameObject());
@@ -57,7 +57,7 @@ float AISpawner::Clearance(arena::Vec3 at) {
     if (world == nullptr) {
         return nearest;
     }
-    world->OverlapSphere(at, gameSettings->AISpawnEmptyPositionSearchRadius(), overlaps_);
+    world->OverlapSphere(at, gameSettings.AISpawnEmptyPositionSearchRadius(), overlaps_);
     for (const arena::physics::Collider* c : overlaps_) {
         const arena::GameObject& o = c->GetGameObject();
         if (!o.CompareTag(Constants::VehicleTag) && !o.CompareTag(Constants::TrapTag)) {
@@ -114,14 +114,22 @@ void AISpawner::InstantiateAIVehicle(bool replacement) {
         return;
     }
     const arena::Vec3 p = SpawnPositionGenerator();
+    // The car's name and flag, drawn before the car is made (its own creation draws follow).
+    const Car::CarIdentity::Draw identity =
+        Car::CarIdentity::DrawFrom(GetEngine().GetRandom(), gameSettings);
     arena::GameObject& vehicle =
         GetEngine().Instantiate(*aiTemplate_, p, arena::Quat{}, parentOfAIVehicles_.Get());
-    const int r = GetEngine().GetRandom().Range(-gameSettings->MINAiLevelRelativeToPlayer(),
-                                                gameSettings->MAXAiLevelRelativeToPlayer() + 1);
+    if (auto* carIdentity =
+            arena::Wired(vehicle.GetComponent<Car::CarIdentity>(), *this, "AISpawner",
+                         "the CarIdentity on the spawned car's root")) {
+        carIdentity->Apply(identity);
+    }
+    const int r = GetEngine().GetRandom().Range(-gameSettings.MINAiLevelRelativeToPlayer(),
+                                                gameSettings.MAXAiLevelRelativeToPlayer() + 1);
     const int level = std::max(1, Car::PlayerVehicle::Level + r);
     if (auto* levelManager = vehicle.GetComponentInChildren<Car::VehicleLevelManager>(true)) {
         levelManager->SetLevel(level);
-        const int total = gameSettings->TotalModelCount();
+        const int total = gameSettings.TotalModelCount();
         if (level > total) {
             if (auto* models = vehicle.GetComponentInChildren<Car::VehicleModelController>(true)) {
                 models->ChangeVehicleModel(total);
@@ -129,7 +137,7 @@ void AISpawner::InstantiateAIVehicle(bool replacement) {
             levelManager->ScaleUpMaxLevelAI();
         }
     }
-    if (gameSettings->InfiniteAISpawn()) {
+    if (gameSettings.InfiniteAISpawn()) {
         RespawnOnDeath(vehicle);
     }
     spawned_.OnNext(Spawn{.vehicle = &vehicle,

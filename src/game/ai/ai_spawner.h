@@ -34,7 +34,9 @@ class AISpawner : public arena::Component {
 public:
     // Values the editor assigns.
     struct Def {
-        std::shared_ptr<const GameSettingsNamespace::GameSettings> gameSettings;
+        const GameSettingsNamespace::GameSettings& gameSettings;
+        // The computer car as this arena builds it; unset: the settings' aiTemplateToSpawn.
+        arena::TemplateRef aiTemplateToSpawn;
         arena::GameObject* playerVehicleInScene = nullptr;
         arena::Transform* parentOfAIVehicles = nullptr;
         // Candidates drawn by one free-spot search before it settles for the one with the most
@@ -54,12 +56,9 @@ public:
     // Seconds between a car's death and its replacement.
     static constexpr double kRespawnDelay = 1.0;
 
-    AISpawner() = default;
     explicit AISpawner(const Def& def);
 
     void Inject(const arena::di::Container& container);
-
-    std::shared_ptr<const GameSettingsNamespace::GameSettings> gameSettings;
 
     // Cars of the initial wave created so far.
     const arena::rx::ReactiveProperty<int>& CurrentActiveAICount() const {
@@ -77,6 +76,7 @@ protected:
     void OnStart() override;
 
 private:
+    const GameSettingsNamespace::GameSettings& gameSettings;
     void StartSpawningAI();
     void PlacePlayerVehicleOnRandomPosition();
     void InstantiateAIVehicle(bool replacement);
@@ -89,6 +89,7 @@ private:
     arena::Ref<arena::Transform> parentOfAIVehicles_;
     int maxPositionAttempts_ = 64;
     arena::TemplateRef aiTemplate_;
+    arena::TemplateRef arenaTemplate_;
     arena::Vec3 boundaries_{};
     arena::Vec3 spawnPosition_{};
     bool lastSearchFree_ = true;

@@ -86,7 +86,7 @@ ITargetable* AITargetManager::GetTarget(int level) {
             }
         }
         if (!lower.empty()) {
-            const int chance = gameSettings ? gameSettings->ChanceOfTargetingVehicle() : 0;
+            const int chance = gameSettings.ChanceOfTargetingVehicle();
             if (random.Range(0, 100) < chance) {
                 return lower[static_cast<size_t>(random.Range(0, static_cast<int>(lower.size())))];
             }

@@ -16,14 +16,11 @@ namespace GameAssets::Scripts {
 class AITargetManager : public arena::Component {
 public:
     struct Def {
-        std::shared_ptr<const GameSettingsNamespace::GameSettings> gameSettings;
+        const GameSettingsNamespace::GameSettings& gameSettings;
     };
 
-    AITargetManager() = default;
     explicit AITargetManager(const Def& def) : gameSettings(def.gameSettings) {}
     ~AITargetManager() override;
-
-    std::shared_ptr<const GameSettingsNamespace::GameSettings> gameSettings;
 
     // The registry created last; null once it is gone.
     static AITargetManager* Instance();
@@ -42,6 +39,7 @@ protected:
     void OnCreate() override;
 
 private:
+    const GameSettingsNamespace::GameSettings& gameSettings;
     void AddToTargets();
     void AddTargetToCollection(ITargetable& targetable);
     void RemoveOnDisable(ITargetable& targetable);

@@ -1,10 +1,11 @@
 #include "game/dash/dash.h"
 
 #include "game/dash/dash_visual.h"
-#include "game/ui/vehicle_ui_manager.h"
+#include "game/vehicle/car_identity.h"
 #include "game/vehicle/vehicle_level_manager.h"
 #include "game/vehicle/vehicle_model_controller.h"
 #include "platform/core/engine.h"
+#include "platform/core/wiring.h"
 #include "platform/pool/object_pool.h"
 #include "platform/rx/operators.h"
 #include "platform/rx/time.h"
@@ -40,8 +41,12 @@ arena::rx::Observable<Unit> Dash::ObserveFinish() const {
 void Dash::OnCreate() {
     using namespace arena::rx;
     if (arena::GameObject* parent = ParentObject(*this)) {
-        vehicleModelController_ = parent->GetComponentInChildren<Car::VehicleModelController>(true);
-        vehiclePhysics_ = parent->GetComponentInChildren<arena::vehicle::VehiclePhysics>(true);
+        vehicleModelController_ =
+            arena::Wired(parent->GetComponentInChildren<Car::VehicleModelController>(true), *this,
+                         "Dash", "the car's VehicleModelController");
+        vehiclePhysics_ =
+            arena::Wired(parent->GetComponentInChildren<arena::vehicle::VehiclePhysics>(true),
+                         *this, "Dash", "the car's VehiclePhysics");
     }
     if (Car::VehicleModelController* controller = vehicleModelController_.Get()) {
         (controller->ObserveModelInstantiation() | Subscribe([this] {
@@ -58,9 +63,9 @@ void Dash::ManagePower() {
     (EveryFrame() | Subscribe([this] {
          const float dt = GetEngine().Time().deltaTime;
          if (power_.Value() < 1.0f && !hasDashed.Value()) {
-             power_ = power_.Value() + dt / gameSettings->GetDashCooldown();
+             power_ = power_.Value() + dt / gameSettings.GetDashCooldown();
          } else if (hasDashed.Value()) {
-             power_ = power_.Value() - dt / gameSettings->GetDashTime();
+             power_ = power_.Value() - dt / gameSettings.GetDashTime();
          }
      })).AddTo(GetGameObject());
 }
@@ -78,7 +83,7 @@ void Dash::StartDash() {
     }
     hasDashed = true;
     StartCreatingTrap();
-    (Timer(gameSettings->GetDashTime()) | Subscribe([this] { StopDash(); })).AddTo(GetGameObject());
+    (Timer(gameSettings.GetDashTime()) | Subscribe([this] { StopDash(); })).AddTo(GetGameObject());
 }
 
 void Dash::StopDash() {
@@ -103,8 +108,8 @@ void Dash::StartCreatingTrap() {
     // Bound to the owner and to this dash, whose fields the ticks read. The end timer is
     // subscribed before the ticks, so a tick due in the same frame step as the end lays no trap.
     // A marker switched off with its car (the player's car at its death) lays no more traps.
-    (Timer(0, gameSettings->GetTrapInstantiateFrequency()) |
-     TakeUntil(Timer(gameSettings->GetDashTime())) | Filter([this] {
+    (Timer(0, gameSettings.GetTrapInstantiateFrequency()) |
+     TakeUntil(Timer(gameSettings.GetDashTime())) | Filter([this] {
          const DashVisual* visual = dashVisual_.Get();
          return visual != nullptr && visual->GetGameObject().ActiveInHierarchy();
      }) |
@@ -117,16 +122,16 @@ void Dash::InstantiateTrap(const arena::Ref<arena::GameObject>& owner) {
     using namespace arena::rx;
     DashVisual& visual = *dashVisual_;
     const arena::Transform& marker = visual.GetTransform();
-    arena::GameObject& trap = arena::pool::Spawn(GetEngine(), gameSettings->GetTrapTemplate(),
+    arena::GameObject& trap = arena::pool::Spawn(GetEngine(), gameSettings.GetTrapTemplate(),
                                                  marker.Position(), marker.Rotation());
     ++trapsLaid_;
     TrapOwner* trapOwner = trap.GetComponentInChildren<TrapOwner>(true);
     if (trapOwner != nullptr) {
         if (owner) {
             trapOwner->Owner = owner;
-            const auto* plate = owner->GetComponentInChildren<VehicleUIManager>(true);
-            const arena::ui::Label* label = plate != nullptr ? plate->nameText.Get() : nullptr;
-            trapOwner->OwnerName.assign(label != nullptr ? label->Text() : std::string_view());
+            const Car::CarIdentity* identity = Car::IdentityOf(owner.Get());
+            trapOwner->OwnerName.assign(identity != nullptr ? identity->Name()
+                                                            : std::string_view());
         }
         trapOwner->Despawn(
             Merge(Timer(visual.GetTrapDestroyTime()) | Map([](std::uint64_t) { return Unit{}; }),

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "game/tuning/game_settings.h"
+#include "game/vehicle/car_parts.h"
 #include "platform/core/object.h"
 #include "platform/rx/reactive_property.h"
 #include "platform/rx/subject.h"
@@ -22,20 +23,18 @@ namespace GameAssets::Scripts::VehicleControls {
 class DashVisual;
 
 // A car's dash gauge, boost and trap laying.
-class Dash : public arena::Component {
+class Dash : public arena::Component, public Car::IDashState {
 public:
     // Values the editor assigns.
     struct Def {
-        std::shared_ptr<const GameSettingsNamespace::GameSettings> gameSettings;
+        const GameSettingsNamespace::GameSettings& gameSettings;
     };
 
-    Dash() = default;
-    explicit Dash(Def def) : gameSettings(std::move(def.gameSettings)) {}
-
-    std::shared_ptr<const GameSettingsNamespace::GameSettings> gameSettings;
+    explicit Dash(Def def) : gameSettings(def.gameSettings) {}
 
     // True while a dash runs.
     arena::rx::ReactiveProperty<bool> hasDashed{false};
+    const arena::rx::ReactiveProperty<bool>& DashRunning() const override { return hasDashed; }
 
     // The gauge (1 = full): its value at once, then each new value.
     arena::rx::Observable<float> ObservePower() const;
@@ -60,6 +59,7 @@ protected:
     void OnCreate() override;
 
 private:
+    const GameSettingsNamespace::GameSettings& gameSettings;
     bool CanDash() const { return power_.Value() >= 1.0f; }
     void ManagePower();
     void StopDash();

@@ -6,12 +6,13 @@
 #include "game/flow/constants.h"
 #include "game/flow/game_state.h"
 #include "game/gears/gear_instantiator.h"
-#include "game/ui/vehicle_ui_manager.h"
+#include "game/vehicle/car_identity.h"
 #include "game/vehicle/player_stats.h"
 #include "game/vehicle/player_vehicle.h"
 #include "game/vehicle/vehicle_level_manager.h"
 #include "game/vehicle/vehicle_model_controller.h"
 #include "platform/core/engine.h"
+#include "platform/core/wiring.h"
 #include "platform/di/container.h"
 #include "platform/physics/collider.h"
 #include "platform/rx/operators.h"
@@ -23,13 +24,10 @@ using arena::rx::Unit;
 using GameManagement::Constants;
 
 namespace {
-// The name on the first nameplate in `object`'s hierarchy, or empty.
-std::string NameplateName(const arena::GameObject* object) {
-    if (object == nullptr) {
-        return {};
-    }
-    const auto* plate = object->GetComponentInChildren<VehicleUIManager>(true);
-    return plate != nullptr ? plate->NameText() : std::string();
+// The name of the car that `object` belongs to, or empty.
+std::string CarName(const arena::GameObject* object) {
+    const Car::CarIdentity* identity = Car::IdentityOf(object);
+    return identity != nullptr ? identity->Name() : std::string();
 }
 
 // Whether `object` or one of its parents is the player's car.
@@ -45,8 +43,11 @@ void Death::OnCreate() {
     if (arena::GameObject* manager = GetEngine().FindWithTag(Constants::GameManager)) {
         playerStats = manager->GetComponent<PlayerStats>();
     }
-    levelManager_ = GetComponent<Car::VehicleLevelManager>();
-    if (auto* models = GetGameObject().GetComponentInChildren<Car::VehicleModelController>(true)) {
+    levelManager_ = arena::Wired(GetComponent<Car::VehicleLevelManager>(), *this, "Death",
+                                 "the VehicleLevelManager on its object");
+    if (auto* models =
+            arena::Wired(GetGameObject().GetComponentInChildren<Car::VehicleModelController>(true),
+                         *this, "Death", "the car's VehicleModelController")) {
         (models->ObserveModelInstantiation() | Subscribe([this](Unit) {
              ObserveCollision();
          })).AddTo(GetGameObject());
@@ -88,7 +89,7 @@ void Death::ObserveCarCollision() {
                  // the contact and would leave the end screen without a name.
                  if (IsPlayerCar(GetGameObject())) {
                      if (PlayerStats* stats = playerStats.Get()) {
-                         stats->KillerName = NameplateName(&other->GetGameObject());
+                         stats->KillerName = CarName(&other->GetGameObject());
                      }
                  }
                  Explode();
@@ -140,7 +141,7 @@ void Death::ManageCollisionWithPlayer(int ownerLevel, int playerLevel) {
         return;
     }
     if (stats != nullptr) {
-        stats->KillerName = NameplateName(&GetGameObject());
+        stats->KillerName = CarName(&GetGameObject());
     }
     if (ownerLevel == playerLevel) {
         Explode();
@@ -154,12 +155,10 @@ void Death::Explode() {
     exploded = true;
     const arena::Vec3 center = GetTransform().Position();
     const int level = levelManager_ ? levelManager_->Level() : 1;
-    if (gameSettings) {
-        const float radius = gameSettings->CalculateGearPourRadius(level);
-        const int amount = gameSettings->CalculateGearAmountToPour(level);
-        if (GearInstantiator* gears = GearInstantiator::Instance()) {
-            gears->PourGear(center, radius, amount, 0);
-        }
+    const float radius = gameSettings.CalculateGearPourRadius(level);
+    const int amount = gameSettings.CalculateGearAmountToPour(level);
+    if (GearInstantiator* gears = GearInstantiator::Instance()) {
+        gears->PourGear(center, radius, amount, 0);
     }
     if (explosionFx_) {
         arena::Template fx = *explosionFx_;
@@ -199,10 +198,10 @@ void PlayerDeath::OnCreate() {
 }
 
 float PlayerDeath::ShieldTimeLeft() const {
-    if (!gameSettings || exploded) {
+    if (exploded) {
         return 0;
     }
-    const double left = createdAt_ + gameSettings->SpawnShieldTime() - GetEngine().Time().time;
+    const double left = createdAt_ + gameSettings.SpawnShieldTime() - GetEngine().Time().time;
     return left > 0 ? static_cast<float>(left) : 0.0f;
 }
 
@@ -224,9 +223,8 @@ void PlayerDeath::ObserveTrapCollision() {
          }
          SetCause(Cause::Trap, collidedTrapOwner_.Get());
          if (PlayerStats* stats = playerStats.Get()) {
-             // A car destroyed since it laid the trap has no nameplate left: the trap kept
-             // its name.
-             stats->KillerName = NameplateName(collidedTrapOwner_.Get());
+             // A car destroyed since it laid the trap is gone: the trap kept its name.
+             stats->KillerName = CarName(collidedTrapOwner_.Get());
              if (stats->KillerName.empty()) {
                  stats->KillerName =
                      c->GetGameObject().GetComponent<VehicleControls::TrapOwner>()->OwnerName;
@@ -238,7 +236,7 @@ void PlayerDeath::ObserveTrapCollision() {
 
 void PlayerDeath::Die() {
     using namespace arena::rx;
-    const double delay = gameSettings ? gameSettings->DeathDelayTime() : 0.0;
+    const double delay = gameSettings.DeathDelayTime();
     (observeDeath_.AsObservable() | Delay(delay) | Subscribe([this](Unit) {
          // A match that already left Ingame (ended otherwise) has nothing to finish.
          if (gameState_ != nullptr &&

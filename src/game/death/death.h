@@ -32,11 +32,10 @@ class Death : public arena::Component {
 public:
     // Values the editor assigns.
     struct Def {
-        std::shared_ptr<const GameSettingsNamespace::GameSettings> gameSettings;
+        const GameSettingsNamespace::GameSettings& gameSettings;
         arena::TemplateRef explosionFx;  // created where the car died, scaled like the car
     };
 
-    Death() = default;
     explicit Death(const Def& def)
         : gameSettings(def.gameSettings), explosionFx_(def.explosionFx) {}
 
@@ -72,14 +71,12 @@ protected:
     // Names what the next explosion of this car is caused by (for its Record).
     void SetCause(Cause cause, arena::GameObject* killer);
 
+    const GameSettingsNamespace::GameSettings& gameSettings;
     arena::Ref<PlayerStats> playerStats;
     arena::Ref<Car::CarTrigger> deathTrigger;
     // Set by the first explosion. A car whose other colliders (body and trigger volume) touch
     // this one in the same step is judged once, not once per collider.
     bool exploded = false;
-
-public:
-    std::shared_ptr<const GameSettingsNamespace::GameSettings> gameSettings;
 
 private:
     arena::TemplateRef explosionFx_;
@@ -92,7 +89,6 @@ private:
 // The player's car: names its killer, switches itself off and ends the match after a delay.
 class PlayerDeath : public Death {
 public:
-    PlayerDeath() = default;
     explicit PlayerDeath(const Def& def) : Death(def) {}
 
     void Inject(const arena::di::Container& container);

@@ -52,7 +52,7 @@ void GearInstantiator::OnCreate() {
 }
 
 void GearInstantiator::OnStart() {
-    InstantiateGear({0, 0, 0}, gameSettings->GearSpawnRadius(), gameSettings->InitialGearAmount());
+    InstantiateGear({0, 0, 0}, gameSettings.GearSpawnRadius(), gameSettings.InitialGearAmount());
     StartGearInstantiation();
 }
 
@@ -64,13 +64,13 @@ void GearInstantiator::OnDestroy() {
 
 void GearInstantiator::StartGearInstantiation() {
     using namespace arena::rx;
-    (Timer(0, gameSettings->GearSpawnRate()) | Subscribe([this] {
-         const int n = gameSettings->ContinuousGearSpawnAmount();
+    (Timer(0, gameSettings.GearSpawnRate()) | Subscribe([this] {
+         const int n = gameSettings.ContinuousGearSpawnAmount();
          arena::pool::ObjectPool& pool = *gearPool_;
          if (pool.SpawnedCount(gearTemplate) + n > pool.Capacity()) {
              return;
          }
-         InstantiateGear({0, 0, 0}, gameSettings->GearSpawnRadius(), n);
+         InstantiateGear({0, 0, 0}, gameSettings.GearSpawnRadius(), n);
      })).AddTo(GetGameObject());
 }
 
@@ -111,8 +111,8 @@ void GearInstantiator::PourGear(Vec3 center, float radius, int amount,
         arena::Ref<Gear> poured = gear.GetComponentInChildren<Gear>(true);
         (Just() | DelayFrames(1) | Subscribe([this, poured, target] {
              if (Gear* g = poured.Get()) {
-                 g->Jump(target, gameSettings->GearJumpPower(), gameSettings->GearJumpNumber(),
-                         gameSettings->GearJumpDuration());
+                 g->Jump(target, gameSettings.GearJumpPower(), gameSettings.GearJumpNumber(),
+                         gameSettings.GearJumpDuration());
              }
          })).AddTo(GetGameObject());
     }

@@ -42,16 +42,14 @@ public:
     // Values the editor assigns.
     struct Def {
         arena::TemplateRef gearTemplate;
-        std::shared_ptr<const GameSettingsNamespace::GameSettings> gameSettings;
+        const GameSettingsNamespace::GameSettings& gameSettings;
     };
 
-    GearInstantiator() = default;
     explicit GearInstantiator(Def def)
-        : gearTemplate(std::move(def.gearTemplate)), gameSettings(std::move(def.gameSettings)) {}
+        : gearTemplate(std::move(def.gearTemplate)), gameSettings(def.gameSettings) {}
     ~GearInstantiator() override;
 
     arena::TemplateRef gearTemplate;
-    std::shared_ptr<const GameSettingsNamespace::GameSettings> gameSettings;
 
     // The spawner created last.
     static GearInstantiator* Instance();
@@ -67,6 +65,7 @@ protected:
     void OnDestroy() override;
 
 private:
+    const GameSettingsNamespace::GameSettings& gameSettings;
     void StartGearInstantiation();
     arena::Quat SpawnRotation();
     arena::Vec3 RandomOffset(float radius);

@@ -48,11 +48,11 @@ void TouchScreenControls::OnStart() {
 void TouchScreenControls::UpdateSteering() {
     using namespace arena::rx;
     Car::VehicleLevelManager* levelManager = vehicleLevelManager_.Get();
-    if (levelManager == nullptr || !gameSettings) {
+    if (levelManager == nullptr) {
         return;
     }
     (levelManager->CarLevel().AsObservable() | DelayFrames(1) | Subscribe([this](int level) {
-         steeringMultiplier_ = gameSettings->CalculateSteeringValue(level);
+         steeringMultiplier_ = gameSettings.CalculateSteeringValue(level);
      })).AddTo(GetGameObject(), levelManager->GetGameObject());
 }
 
@@ -63,7 +63,7 @@ void TouchScreenControls::OnPhysicsStep() {
     }
     arena::ui::Joystick* stick = Joystick();
     const bool held = stick != nullptr && stick->IsBackgroundActive();
-    if ((gameSettings && gameSettings->AlwaysAccelerate()) || held) {
+    if (gameSettings.AlwaysAccelerate() || held) {
         physics->Accelerate();
     }
     if (stick == nullptr) {
@@ -113,7 +113,7 @@ void VehicleController::OnFrame() {
 }
 
 void DoubleTapHandler::OnCreate() {
-    doubleTapThreshold_ = gameSettings ? gameSettings->DoubleTapThreshold() : 0.0f;
+    doubleTapThreshold_ = gameSettings.DoubleTapThreshold();
     playerVehicle_ = GetEngine().FindFirstObjectOfType<Car::PlayerVehicle>();
     if (Car::PlayerVehicle* player = playerVehicle_.Get()) {
         playerDeath_ = player->GetGameObject().GetComponentInChildren<Death::PlayerDeath>(true);
@@ -130,7 +130,7 @@ void DoubleTapHandler::OnStart() {
 }
 
 void DoubleTapHandler::OnPointerDown(const arena::ui::PointerEvent& /*e*/) {
-    if (!gameSettings || !gameSettings->AllowDoubleTapDash()) {
+    if (!gameSettings.AllowDoubleTapDash()) {
         return;
     }
     const double now = GetEngine().Time().time;

@@ -30,14 +30,11 @@ public:
     // Values the editor assigns (playerVehicle by its validation step).
     struct Def {
         arena::vehicle::VehiclePhysics* vehiclePhysics = nullptr;
-        std::shared_ptr<const GameSettingsNamespace::GameSettings> gameSettings;
+        const GameSettingsNamespace::GameSettings& gameSettings;
         Car::PlayerVehicle* playerVehicle = nullptr;
     };
 
-    TouchScreenControls() = default;
     explicit TouchScreenControls(const Def& def);
-
-    std::shared_ptr<const GameSettingsNamespace::GameSettings> gameSettings;
 
     float SteeringMultiplier() const { return steeringMultiplier_; }
 
@@ -55,6 +52,7 @@ protected:
     void OnPhysicsStep() override;
 
 private:
+    const GameSettingsNamespace::GameSettings& gameSettings;
     void UpdateSteering();
 
     arena::Ref<arena::vehicle::VehiclePhysics> vehiclePhysics_;
@@ -91,13 +89,10 @@ private:
 class DoubleTapHandler : public arena::Component, public arena::ui::PointerHandler {
 public:
     struct Def {
-        std::shared_ptr<const GameSettingsNamespace::GameSettings> gameSettings;
+        const GameSettingsNamespace::GameSettings& gameSettings;
     };
 
-    DoubleTapHandler() = default;
     explicit DoubleTapHandler(const Def& def) : gameSettings(def.gameSettings) {}
-
-    std::shared_ptr<const GameSettingsNamespace::GameSettings> gameSettings;
 
     // A tap on the touch area: the second of two taps closer than doubleTapThreshold starts the
     // player's dash (if the gauge is full) while the player's car lives.
@@ -110,6 +105,7 @@ protected:
     void OnStart() override;
 
 private:
+    const GameSettingsNamespace::GameSettings& gameSettings;
     float doubleTapThreshold_ = 0;
     arena::Ref<Car::PlayerVehicle> playerVehicle_;
     double lastClickTime_ = 0;

@@ -2,6 +2,7 @@
 
 #include "game/dash/dash.h"
 #include "game/flow/game_scene_manager.h"
+#include "platform/core/wiring.h"
 #include "platform/rx/rx.h"
 
 namespace GameAssets::Scripts {
@@ -36,7 +37,8 @@ void DashButton::BeginMatch() {
         button->GetGameObject().SetActive(true);
     }
     SetActive(notifyParticle, false);
-    playerVehicle = GetEngine().FindFirstObjectOfType<Car::PlayerVehicle>();
+    playerVehicle = arena::Wired(GetEngine().FindFirstObjectOfType<Car::PlayerVehicle>(), *this,
+                                 "DashButton", "the arena's PlayerVehicle");
     Car::PlayerVehicle* car = playerVehicle.Get();
     if (car == nullptr) {
         return;
@@ -60,7 +62,8 @@ void DashButton::BindPlayerDeath() {
 
 void DashButton::UIManager() {
     Car::PlayerVehicle* car = playerVehicle.Get();
-    VehicleControls::Dash* dash = car->GetDash();
+    VehicleControls::Dash* dash =
+        arena::Wired(car->GetDash(), *this, "DashButton", "the Dash of the player's car");
     if (dash == nullptr) {
         return;
     }
@@ -111,9 +114,13 @@ void DashCooldownBarUI::SceneManagerOnsceneLoaded(const arena::SceneLoaded& scen
     if (scene.name != GameManagement::GameSceneManager::ArenaScene) {
         return;
     }
-    playerVehicle = GetEngine().FindFirstObjectOfType<Car::PlayerVehicle>();
+    playerVehicle = arena::Wired(GetEngine().FindFirstObjectOfType<Car::PlayerVehicle>(), *this,
+                                 "DashCooldownBarUI", "the arena's PlayerVehicle");
     Car::PlayerVehicle* car = playerVehicle.Get();
-    VehicleControls::Dash* dash = car != nullptr ? car->GetDash() : nullptr;
+    VehicleControls::Dash* dash = car != nullptr
+                                      ? arena::Wired(car->GetDash(), *this, "DashCooldownBarUI",
+                                                     "the Dash of the player's car")
+                                      : nullptr;
     if (dash == nullptr) {
         return;
     }

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "game/ui/display_name.h"
-#include "game/ui/vehicle_ui_manager.h"
+#include "game/vehicle/car_identity.h"
+#include "game/vehicle/display_name.h"
 #include "platform/rx/rx.h"
 
 namespace GameAssets::Scripts::UI {
@@ -92,7 +92,7 @@ void LeaderboardView::UpdateLeaderboardTexts(bool isPlayerTop5) {
         return;
     }
     if (arena::ui::Label* fifth = rank5Name.Get()) {
-        fifth->SetPlainText(DisplayName(player->Name(), placeholderName, maxNameCodePoints));
+        fifth->SetPlainText(Car::DisplayName(player->Name(), placeholderName, maxNameCodePoints));
         fifth->SetColor(playerColor);
     }
     if (rank != nullptr) {
@@ -109,12 +109,12 @@ bool LeaderboardView::AssignCarNamesToLeaderboard() {
         if (car == nullptr) {
             return false;  // destroyed since it was listed
         }
-        const auto* plate = car->GetGameObject().GetComponentInChildren<VehicleUIManager>(true);
-        if (plate == nullptr) {
+        const Car::CarIdentity* identity = Car::IdentityOf(&car->GetGameObject());
+        if (identity == nullptr) {
             return false;
         }
         if (arena::ui::Label* line = nameTexts[i].Get()) {
-            line->SetPlainText(plate->NameText());
+            line->SetPlainText(identity->Name());
         }
     }
     return true;

@@ -1,17 +1,15 @@
 #include "game/ui/vehicle_ui_manager.h"
 
-#include "game/flow/app_scope.h"
-#include "game/flow/player.h"
-#include "game/ui/display_name.h"
 #include "game/ui/sprite_library.h"
-#include "game/vehicle/player_vehicle.h"
+#include "game/vehicle/car_identity.h"
 #include "game/vehicle/vehicle_level_manager.h"
-#include "platform/di/lifetime_scope.h"
+#include "platform/core/wiring.h"
 #include "platform/rx/rx.h"
 
 namespace GameAssets::Scripts {
 
 using namespace arena::rx;
+using arena::rx::Unit;
 
 std::string VehicleUIManager::LevelLabel(int level) {
     return "<size=3>LVL </size>" + std::to_string(level);
@@ -40,34 +38,32 @@ void VehicleUIManager::OnCreate() {
              }
          })).AddTo(GetGameObject());
     }
-    arena::Random& random = GetEngine().GetRandom();
-    // Both draws are made on every car, the player's too, so the sequence of random numbers
-    // does not depend on which car is the player's.
-    if (gameSettings != nullptr) {
-        const auto& names = gameSettings->Names;
-        const int nameIndex = random.Range(0, static_cast<int>(names.size()));
-        if (!names.empty()) {
-            SetName(names[static_cast<size_t>(nameIndex)]);
-        }
-        const auto& flags = gameSettings->flags;
-        const int flagIndex = random.Range(0, static_cast<int>(flags.size()));
-        if (!flags.empty()) {
-            SetFlag(flags[static_cast<size_t>(flagIndex)]);
-        }
+    if (auto* identity = arena::Wired(GetGameObject().GetComponentInParent<Car::CarIdentity>(),
+                                      *this, "VehicleUIManager", "the car's CarIdentity")) {
+        ShowIdentity();
+        (identity->ObserveChange() | Subscribe([this](Unit) {
+             ShowIdentity();
+         })).AddTo(GetGameObject());
     }
-    if (GetGameObject().GetComponentInParent<Car::PlayerVehicle>() != nullptr) {
-        if (auto* scope = arena::di::FindScope<DI::AppScope>(GetEngine());
-            scope != nullptr && scope->IsBuilt()) {
-            const auto& player = scope->GetContainer().Resolve<GameManagement::Player>();
-            SetName(player.Name());
-            SetFlag(player.Flag());
-        }
+}
+
+// A car not named yet keeps the template's text and picture.
+void VehicleUIManager::ShowIdentity() {
+    const auto* identity = GetGameObject().GetComponentInParent<Car::CarIdentity>();
+    if (identity == nullptr) {
+        return;
+    }
+    if (identity->HasName()) {
+        SetName(identity->Name());
+    }
+    if (identity->HasFlag()) {
+        SetFlag(identity->Flag());
     }
 }
 
 void VehicleUIManager::SetName(std::string_view name) {
     if (arena::ui::Label* label = nameText.Get()) {
-        label->SetPlainText(UI::DisplayName(name, placeholderName, maxNameCodePoints));
+        label->SetPlainText(std::string(name));  // already in its shown form
     }
 }
 

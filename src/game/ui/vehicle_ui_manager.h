@@ -1,35 +1,34 @@
 #pragma once
 
 // A car's nameplate: its level label, name label, flag image and experience bar, filled from
-// the car's level, the settings' names and flags, or the player's profile on the player's car.
+// the car's level and its identity (CarIdentity on the car's root).
 
-#include <memory>
 #include <string>
 
-#include "game/tuning/game_settings.h"
+#include "game/tuning/sprite.h"
+#include "game/vehicle/car_parts.h"
 #include "platform/core/object.h"
 #include "platform/ui/image.h"
 #include "platform/ui/label.h"
 
 namespace GameAssets::Scripts {
 
-class VehicleUIManager : public arena::Component {
+class VehicleUIManager : public arena::Component, public Car::INameplate {
 public:
     // Authored with the template; set before the nameplate is created.
     arena::Ref<arena::ui::Label> levelText;
     arena::Ref<arena::ui::Label> nameText;
     arena::Ref<arena::ui::Image> flagImage;
     arena::Ref<arena::ui::Image> expFillerImage;
-    std::shared_ptr<const GameSettingsNamespace::GameSettings> gameSettings;
-    // Shown for a name with nothing visible (an empty profile name, an empty Names list).
-    std::string placeholderName = "Player";
-    // Longest name shown, in code points (names from the menu are cut shorter by its field).
-    size_t maxNameCodePoints = 32;
 
-    // The current text of the name label.
+    // The current text of the name label (what the player sees; rules read CarIdentity).
     std::string NameText() const;
     // Fill := currentXp / expReqToLvUp; a requirement of 0 or less shows an empty bar.
-    void UpdateXpBar(int currentXp, int expReqToLvUp);
+    void UpdateXpBar(int currentXp, int expReqToLvUp) override;
+
+    arena::Transform& PlateTransform() const override { return GetTransform(); }
+    arena::ui::Label* LevelTextLabel() const override { return levelText.Get(); }
+    arena::ui::Label* NameTextLabel() const override { return nameText.Get(); }
 
     // The level label's text for a level: the word small, the number at the label's size.
     static std::string LevelLabel(int level);
@@ -38,6 +37,7 @@ protected:
     void OnCreate() override;
 
 private:
+    void ShowIdentity();
     void SetName(std::string_view name);
     void SetFlag(const Sprite& flag);
 };

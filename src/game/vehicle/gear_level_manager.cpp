@@ -15,19 +15,16 @@ int GearLevelManager::GearExpWorth() const {
 
 void GearLevelManager::ResetGearLevel() {
     disposableInterval_.Dispose();
-    gearExpWorth_ = gameSettings ? gameSettings->InitialGearLevel() : 0;
+    gearExpWorth_ = gameSettings.InitialGearLevel();
     IncreaseGearLevelByTime();
 }
 
 void GearLevelManager::IncreaseGearLevelByTime() {
-    if (!gameSettings) {
-        return;
-    }
-    disposableInterval_ = arena::rx::Interval(gameSettings->SecondsRequiredToIncreaseGearLevel()) |
+    disposableInterval_ = arena::rx::Interval(gameSettings.SecondsRequiredToIncreaseGearLevel()) |
                           arena::rx::Subscribe([this] {
                               gearExpWorth_ =
-                                  NextWorth(gearExpWorth_, gameSettings->GearLevelIncreaseAmount(),
-                                            gameSettings->GearLevelMultiplier());
+                                  NextWorth(gearExpWorth_, gameSettings.GearLevelIncreaseAmount(),
+                                            gameSettings.GearLevelMultiplier());
                               worthTick_.OnNext(gearExpWorth_);
                           });
 }

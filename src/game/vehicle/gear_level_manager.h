@@ -16,13 +16,10 @@ class GearLevelManager : public arena::Component {
 public:
     // Values the editor assigns.
     struct Def {
-        std::shared_ptr<const GameSettingsNamespace::GameSettings> gameSettings;
+        const GameSettingsNamespace::GameSettings& gameSettings;
     };
 
-    GearLevelManager() = default;
     explicit GearLevelManager(const Def& def) : gameSettings(def.gameSettings) {}
-
-    std::shared_ptr<const GameSettingsNamespace::GameSettings> gameSettings;
 
     // Experience one gear gives now: 0 until the first reset.
     int GearExpWorth() const;
@@ -38,6 +35,7 @@ public:
     static int NextWorth(int worth, int increase, float multiplier);
 
 private:
+    const GameSettingsNamespace::GameSettings& gameSettings;
     void IncreaseGearLevelByTime();
 
     int gearExpWorth_ = 0;

@@ -8,9 +8,13 @@
 #include <string>
 
 #include "game/tuning/game_settings.h"
+#include "game/vehicle/car_parts.h"
 #include "platform/core/object.h"
 #include "platform/rx/reactive_property.h"
 
+namespace arena::di {
+class Container;
+}
 namespace arena::render {
 class FollowCamera;
 class CameraOffset;
@@ -32,21 +36,25 @@ public:
     // Values the editor assigns.
     struct Def {
         arena::render::FollowCamera* followCamera = nullptr;  // carries the CameraOffset
-        std::shared_ptr<const GameSettingsNamespace::GameSettings> gameSettings;
+        const GameSettingsNamespace::GameSettings& gameSettings;
     };
 
-    PlayerVehicle();
     explicit PlayerVehicle(const Def& def);
 
-    std::shared_ptr<const GameSettingsNamespace::GameSettings> gameSettings;
+    // Names the car after the player's profile (the car's CarIdentity).
+    void Inject(const arena::di::Container& container);
 
     // The player's level as last published (kept from one match to the next).
     static int Level;
     // The same value as a stream; 0 until the first value arrives.
     arena::rx::ReactiveProperty<int> observePlayerLevel{0};
 
-    // The player car's dash, found at creation.
-    VehicleControls::Dash* GetDash() const;
+    // The player car's dash, found at creation. This area knows the dash only by its IDashState
+    // face; the callers, above the dash, name its type (the default) and include its header.
+    template <class DashType = VehicleControls::Dash>
+    DashType* GetDash() const {
+        return dynamic_cast<DashType*>(dash_.Get());
+    }
     // The player car's level manager, found at creation.
     VehicleLevelManager* GetVehicleLevelManager() const;
     // Pulls the follow camera back by `increaseCameraHeightOnYAxisOnLevelUp` along its view, in
@@ -58,12 +66,13 @@ protected:
     void OnStart() override;
 
 private:
+    const GameSettingsNamespace::GameSettings& gameSettings;
     arena::Ref<arena::render::FollowCamera> followCamera_;
     arena::Ref<arena::render::CameraOffset> cameraOffset_;
     arena::Ref<PlayerStats> playerStats_;
     arena::Ref<GearLevelManager> gearLevelManager_;
     arena::Ref<VehicleLevelManager> vehicleLevelManager_;
-    arena::Ref<VehicleControls::Dash> dash_;
+    arena::Ref<IDashState> dash_;
 };
 
 }  // namespace GameAssets::Scripts::Car

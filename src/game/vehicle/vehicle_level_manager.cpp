@@ -3,9 +3,7 @@
 #include <cstdint>
 #include <limits>
 
-#include "game/dash/dash.h"
 #include "game/flow/constants.h"
-#include "game/ui/vehicle_ui_manager.h"
 #include "game/vehicle/gear_level_manager.h"
 #include "game/vehicle/player_vehicle.h"
 #include "game/vehicle/vehicle_model_controller.h"
@@ -47,8 +45,6 @@ T* GameManagerComponent(const arena::Engine& engine) {
     return manager != nullptr ? manager->GetComponent<T>() : nullptr;
 }
 }  // namespace
-
-VehicleLevelManager::VehicleLevelManager() : VehicleLevelManager(Def{}) {}
 
 VehicleLevelManager::VehicleLevelManager(const Def& def)
     : gameSettings(def.gameSettings),
@@ -127,20 +123,20 @@ void VehicleLevelManager::ResetLevel() {
 void VehicleLevelManager::OnCreate() {
     arena::Engine& engine = GetEngine();
     gearLevelManager_ = GameManagerComponent<GearLevelManager>(engine);
-    vehicleUIManager_ = GetComponentInChildren<VehicleUIManager>(true);
+    vehicleUIManager_ = GetComponentInChildren<INameplate>(true);
     if (auto* nameplate = vehicleUIManager_.Get()) {
         // Labels not assigned with the car are the nameplate's own.
         if (!levelText_) {
-            levelText_ = nameplate->levelText;
+            levelText_ = nameplate->LevelTextLabel();
         }
         if (!nameText_) {
-            nameText_ = nameplate->nameText;
+            nameText_ = nameplate->NameTextLabel();
         }
     }
     if (arena::Transform* parent = GetTransform().Parent()) {
-        dash_ = parent->GetGameObject().GetComponentInChildren<VehicleControls::Dash>(true);
+        dash_ = parent->GetGameObject().GetComponentInChildren<IDashState>(true);
     } else {
-        dash_ = GetComponentInChildren<VehicleControls::Dash>(true);
+        dash_ = GetComponentInChildren<IDashState>(true);
     }
     PlayerVehicle* own = GetComponentInParent<PlayerVehicle>();
     isPlayer_ = own != nullptr;
@@ -255,9 +251,9 @@ void VehicleLevelManager::LevelUpStep() {
     subtracting_ = false;
     for (int i = 0; i < steps; ++i) {
         expRequiredToNextLevel_ = RequirementAt(Level());
-        VehicleControls::Dash* dash = dash_.Get();
-        if (dash != nullptr && dash->hasDashed.Value()) {
-            (dash->hasDashed | rx::First([](bool dashing) { return !dashing; }) |
+        IDashState* dash = dash_.Get();
+        if (dash != nullptr && dash->DashRunning().Value()) {
+            (dash->DashRunning() | rx::First([](bool dashing) { return !dashing; }) |
              rx::Subscribe([this] {
                  RaiseLevel();
              })).AddTo(*this);
@@ -272,7 +268,7 @@ void VehicleLevelManager::RaiseLevel() {
 }
 
 void VehicleLevelManager::LevelChangeStep(int level) {
-    const int total = gameSettings ? gameSettings->TotalModelCount() : 0;
+    const int total = gameSettings.TotalModelCount();
     if (level <= total) {
         if (auto* controller = vehicleModelController_.Get()) {
             controller->ChangeVehicleModel(level);
@@ -290,42 +286,42 @@ void VehicleLevelManager::LevelChangeStep(int level) {
 }
 
 void VehicleLevelManager::ScaleUp() {
-    if (!gameSettings || gameSettings->levels.empty()) {
+    if (gameSettings.levels.empty()) {
         return;
     }
-    const float s = gameSettings->GetLevel(Level()).VehicleScale();
+    const float s = gameSettings.GetLevel(Level()).VehicleScale();
     GetTransform().SetLocalScale(arena::Vec3{s, s, s});
     if (auto* nameplate = vehicleUIManager_.Get()) {
         if (s != 0.0f) {  // a car shrunk to nothing keeps its nameplate's scale
-            const float m = gameSettings->VehicleUIScaleMultiplier() / s;
-            nameplate->GetTransform().SetLocalScale(arena::Vec3{m, m, m});
+            const float m = gameSettings.VehicleUIScaleMultiplier() / s;
+            nameplate->PlateTransform().SetLocalScale(arena::Vec3{m, m, m});
         }
     }
-    RaiseNameplate(gameSettings->VehicleUIPositionIncrease());
+    RaiseNameplate(gameSettings.VehicleUIPositionIncrease());
 }
 
 void VehicleLevelManager::ScaleUpMaxLevelAI() {
-    if (!gameSettings || gameSettings->levels.empty()) {
+    if (gameSettings.levels.empty()) {
         return;
     }
-    const float s = gameSettings->GetLevel(Level()).VehicleScale();
+    const float s = gameSettings.GetLevel(Level()).VehicleScale();
     GetTransform().SetLocalScale(arena::Vec3{s, s, s});
     if (auto* nameplate = vehicleUIManager_.Get()) {
         if (s != 0.0f) {
-            const float m = gameSettings->VehicleUIScaleMultiplier() / s;
-            nameplate->GetTransform().SetLocalScale(arena::Vec3{m, m, m});
+            const float m = gameSettings.VehicleUIScaleMultiplier() / s;
+            nameplate->PlateTransform().SetLocalScale(arena::Vec3{m, m, m});
         }
     }
-    RaiseNameplate(gameSettings->VehicleUIPositionIncrease() *
-                   static_cast<float>(gameSettings->TotalModelCount()));
+    RaiseNameplate(gameSettings.VehicleUIPositionIncrease() *
+                   static_cast<float>(gameSettings.TotalModelCount()));
 }
 
 void VehicleLevelManager::RaiseNameplate(float height) {
     auto* nameplate = vehicleUIManager_.Get();
-    if (nameplate == nullptr || nameplate->GetTransform().ChildCount() == 0) {
+    if (nameplate == nullptr || nameplate->PlateTransform().ChildCount() == 0) {
         return;
     }
-    arena::Transform& rect = nameplate->GetTransform().Child(0);
+    arena::Transform& rect = nameplate->PlateTransform().Child(0);
     rect.SetPosition(rect.Position() + arena::Vec3{0, height, 0});
 }
 
@@ -343,10 +339,7 @@ void VehicleLevelManager::ChangeAIColors() {
 }
 
 void VehicleLevelManager::Recolour() {
-    if (!gameSettings) {
-        return;
-    }
-    const GameSettingsNamespace::GameSettings& s = *gameSettings;
+    const GameSettingsNamespace::GameSettings& s = gameSettings;
     const int own = Level();
     const int player = PlayerVehicle::Level;
     GameSettingsNamespace::Color minimap = s.MinimapSameLevelPlayerColor();
@@ -374,10 +367,10 @@ void VehicleLevelManager::Recolour() {
 }
 
 int VehicleLevelManager::RequirementAt(int level) const {
-    if (!gameSettings || gameSettings->levels.empty()) {
+    if (gameSettings.levels.empty()) {
         return 0;
     }
-    const int requirement = gameSettings->GetLevel(level).ExpRequirement();
+    const int requirement = gameSettings.GetLevel(level).ExpRequirement();
     return requirement > 0 ? requirement : 0;
 }
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "game/tuning/game_settings.h"
+#include "game/vehicle/car_parts.h"
 #include "game/vehicle/i_targetable.h"
 #include "platform/core/object.h"
 #include "platform/rx/reactive_collection.h"
@@ -24,11 +25,7 @@ class Rigidbody;
 }
 namespace GameAssets::Scripts {
 class GearLevelManager;
-class VehicleUIManager;
 }  // namespace GameAssets::Scripts
-namespace GameAssets::Scripts::VehicleControls {
-class Dash;
-}
 
 namespace GameAssets::Scripts::Car {
 
@@ -39,20 +36,17 @@ class VehicleLevelManager : public arena::Component, public ITargetable {
 public:
     // Values the editor assigns.
     struct Def {
-        std::shared_ptr<const GameSettingsNamespace::GameSettings> gameSettings;
+        const GameSettingsNamespace::GameSettings& gameSettings;
         arena::TemplateRef pickupFx;        // placed where a gear was picked up; removes itself
         arena::TemplateRef xpTextTemplate;  // floating number at the player's pickups
         // The nameplate's labels, recoloured on computer cars; unset: those of the car's
-        // VehicleUIManager.
+        // nameplate (VehicleUIManager).
         arena::ui::Label* levelText = nullptr;
         arena::ui::Label* nameText = nullptr;
     };
 
-    VehicleLevelManager();
     explicit VehicleLevelManager(const Def& def);
     ~VehicleLevelManager() override;
-
-    std::shared_ptr<const GameSettingsNamespace::GameSettings> gameSettings;
 
     // Registry of live level managers: from creation until the scene object is destroyed.
     static const arena::rx::ReactiveCollection<arena::Ref<VehicleLevelManager>>&
@@ -95,6 +89,7 @@ protected:
     void OnStart() override;
 
 private:
+    const GameSettingsNamespace::GameSettings& gameSettings;
     void IncreaseExperience(int amount);
     void ScaleUp();
     void ChangeAIColors();
@@ -119,13 +114,13 @@ private:
     arena::TemplateRef xpTextTemplate_;
     arena::Ref<arena::ui::Label> levelText_;
     arena::Ref<arena::ui::Label> nameText_;
-    arena::Ref<VehicleUIManager> vehicleUIManager_;
+    arena::Ref<INameplate> vehicleUIManager_;
     arena::Ref<VehicleModelController> vehicleModelController_;
     arena::Ref<PlayerVehicle> playerVehicle_;
     arena::Ref<arena::ui::MinimapMarker> minimapSpriteRenderer_;
     arena::Ref<arena::ui::OffscreenIndicator> waypointIndicator_;
     arena::Ref<GearLevelManager> gearLevelManager_;
-    arena::Ref<VehicleControls::Dash> dash_;
+    arena::Ref<IDashState> dash_;
     int expRequiredToNextLevel_ = 0;
 
     // Level-up steps: while one subtracts, the steps its assignment re-enters are counted

@@ -15,11 +15,9 @@ constexpr int kPunchVibrato = 7;
 constexpr float kPunchElasticity = 1.0f;
 }  // namespace
 
-VehicleModelController::VehicleModelController() : VehicleModelController(Def{}) {}
-
 VehicleModelController::VehicleModelController(const Def& def)
-    : gameSettings(def.gameSettings),
-      vehiclePhysics(def.vehiclePhysics),
+    : vehiclePhysics(def.vehiclePhysics),
+      gameSettings(def.gameSettings),
       sphereCollider_(def.sphereCollider) {}
 
 void VehicleModelController::ChangeVehicleModel(int level) {
@@ -38,10 +36,10 @@ void VehicleModelController::OnCreate() {
 }
 
 void VehicleModelController::InstantiateCarVisual(int level) {
-    if (!gameSettings || gameSettings->levels.empty()) {
+    if (gameSettings.levels.empty()) {
         return;
     }
-    const auto& visual = gameSettings->GetLevel(level).VehicleVisual();
+    const auto& visual = gameSettings.GetLevel(level).VehicleVisual();
     if (!visual) {
         return;  // a record without a model keeps the current one
     }
@@ -72,12 +70,12 @@ void VehicleModelController::UpdateVehiclePhysics(arena::GameObject& model, int 
         return;
     }
     physics->SetModelTransform(&model.GetTransform());
-    if (const auto& handling = gameSettings->GetLevel(level).VehicleSettings()) {
+    if (const auto& handling = gameSettings.GetLevel(level).VehicleSettings()) {
         physics->SetHandlingSettings(*handling);
     }
-    physics->SetMaxSpeed(gameSettings->CalculateSpeedValue(level));
-    physics->SetSteering(gameSettings->CalculateAISteeringValue(level));
-    physics->SetBoostSpeed(gameSettings->BoostSpeed());
+    physics->SetMaxSpeed(gameSettings.CalculateSpeedValue(level));
+    physics->SetSteering(gameSettings.CalculateAISteeringValue(level));
+    physics->SetBoostSpeed(gameSettings.BoostSpeed());
     physics->Reinitialise();
 }
 

@@ -19,16 +19,14 @@ class VehicleModelController : public arena::Component {
 public:
     // Values the editor assigns.
     struct Def {
-        std::shared_ptr<const GameSettingsNamespace::GameSettings> gameSettings;
+        const GameSettingsNamespace::GameSettings& gameSettings;
         // The car's physics sphere: models stand at its lowest point.
         arena::physics::SphereCollider* sphereCollider = nullptr;
         arena::vehicle::VehiclePhysics* vehiclePhysics = nullptr;
     };
 
-    VehicleModelController();
     explicit VehicleModelController(const Def& def);
 
-    std::shared_ptr<const GameSettingsNamespace::GameSettings> gameSettings;
     arena::Ref<arena::vehicle::VehiclePhysics> vehiclePhysics;
 
     // Requests the model of `level`; of several requests in one frame only the last counts,
@@ -45,6 +43,7 @@ protected:
     void OnCreate() override;
 
 private:
+    const GameSettingsNamespace::GameSettings& gameSettings;
     void InstantiateCarVisual(int level);
     void UpdateVehiclePhysics(arena::GameObject& model, int level);
 

@@ -48,7 +48,7 @@ protected:
         arena::GameObject& o = engine.CreateObject("AITargetManager");
         o.AddComponent<arena::physics::SphereCollider>(
             arena::physics::SphereColliderDef{.radius = 500, .isTrigger = true});
-        registry = &o.AddComponent<AITargetManager>(AITargetManager::Def{settings});
+        registry = &o.AddComponent<AITargetManager>(AITargetManager::Def{*settings});
     }
 
     FakeTarget& Target(int level, Vec3 at = {}, int colliders = 1) {
@@ -289,7 +289,7 @@ protected:
     CarParts DashingCar() {
         CarParts car = MakeCar();
         car.dash->GetGameObject().AddComponent<VehicleControls::AIDash>(
-            VehicleControls::AIDash::Def{settings});
+            VehicleControls::AIDash::Def{*settings});
         return car;
     }
     std::vector<double> DashStarts(const CarParts& car, double seconds) {
@@ -375,7 +375,7 @@ protected:
         player = MakePlayer();
         auto& s = engine.CreateObject("AISpawner")
                       .AddComponent<AISpawner>(
-                          AISpawner::Def{.gameSettings = settings,
+                          AISpawner::Def{.gameSettings = *settings,
                                          .playerVehicleInScene = player.root,
                                          .parentOfAIVehicles = &holder->GetTransform(),
                                          .maxPositionAttempts = 16});
@@ -441,7 +441,7 @@ TEST_F(SpawnerTest, LevelsAreDrawnAroundThePlayerClampedAtOneAndModelCappedAbove
     Car::PlayerVehicle::Level = 5;  // above the three records
     settings->aiCountToSpawn = 1;
     AISpawner& second = engine.CreateObject("AISpawner2")
-                            .AddComponent<AISpawner>(AISpawner::Def{.gameSettings = settings});
+                            .AddComponent<AISpawner>(AISpawner::Def{.gameSettings = *settings});
     (second.ObserveSpawn() | arena::rx::Subscribe([this](const AISpawner::Spawn& sp) {
          spawns.push_back({engine.Time().time, sp});
      })).AddTo(second.GetGameObject());

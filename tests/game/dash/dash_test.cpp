@@ -75,12 +75,12 @@ struct DashArena {
         c.body->AddComponent<arena::physics::Rigidbody>();
         c.physics = &c.body->AddComponent<arena::vehicle::VehiclePhysics>();
         c.level = &c.body->AddComponent<GameAssets::Scripts::Car::VehicleLevelManager>(
-            GameAssets::Scripts::Car::VehicleLevelManager::Def{.gameSettings = settings});
+            GameAssets::Scripts::Car::VehicleLevelManager::Def{.gameSettings = *settings});
         GameObject& controller = engine.CreateObject("Models", &c.body->GetTransform());
         c.models = &controller.AddComponent<GameAssets::Scripts::Car::VehicleModelController>(
-            GameAssets::Scripts::Car::VehicleModelController::Def{settings, &sphere, c.physics});
+            GameAssets::Scripts::Car::VehicleModelController::Def{*settings, &sphere, c.physics});
         GameObject& dashObject = engine.CreateObject("Dash", &c.root->GetTransform());
-        c.dash = &dashObject.AddComponent<Dash>(Dash::Def{settings});
+        c.dash = &dashObject.AddComponent<Dash>(Dash::Def{*settings});
         GameObject& fx = engine.CreateObject("TrapFx", &c.root->GetTransform());
         fx.AddComponent<arena::render::ParticleSystem>(
             arena::render::ParticleSystemDef{.duration = kTrapLife});

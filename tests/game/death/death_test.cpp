@@ -41,8 +41,9 @@ protected:
         settings->trapInstantiateFrequency = 0.05f;
         settings->trapTemplate = TrapTemplate();
         gearPool->GetGameObject().SetTag(GearInstantiator::GearPoolTag);
-        gears = &engine.CreateObject("GearSpawner")
-                     .AddComponent<GearInstantiator>(GearInstantiator::Def{gearTemplate, settings});
+        gears =
+            &engine.CreateObject("GearSpawner")
+                 .AddComponent<GearInstantiator>(GearInstantiator::Def{gearTemplate, *settings});
         ExplosionMark::made = 0;
         explosion = std::make_shared<arena::Template>(arena::Template{
             .name = "Explosion",
@@ -64,14 +65,14 @@ protected:
         CarDef def{.position = at};
         CarParts car = player ? MakePlayer(def) : MakeCar(def);
         car.levelManager->SetLevel(level);
-        const Death::Def deathDef{.gameSettings = settings, .explosionFx = explosion};
+        const Death::Def deathDef{.gameSettings = *settings, .explosionFx = explosion};
         if (player) {
             car.carObject->AddComponent<PlayerDeath>(deathDef);
         } else {
             car.carObject->AddComponent<Death>(deathDef);
         }
         Frame(4);  // start, model, collision watches
-        car.nameText->SetPlainText(name);
+        car.identity->SetName(name);
         return car;
     }
 
@@ -176,9 +177,9 @@ TEST_F(DeathTest, ThePlayerKilledByACarThatNeverHeardTheContactStillNamesIt) {
     }
     CarParts other = MakeCar(CarDef{.settings = small, .position = {0, 0, 30}});
     other.levelManager->SetLevel(3);
-    other.carObject->AddComponent<Death>(Death::Def{.gameSettings = settings});
+    other.carObject->AddComponent<Death>(Death::Def{.gameSettings = *settings});
     Frame(4);
-    other.nameText->SetPlainText("Quiet");
+    other.identity->SetName("Quiet");
     other.root->GetTransform().SetPosition({1.6f, 0, 0});
     Steps(2);
     EXPECT_FALSE(player.carObject->ActiveSelf());
@@ -200,7 +201,7 @@ TEST_F(DeathTest, ACarBeforeItsFirstModelSettledIgnoresContacts) {
     CarDef def{.position = {0, 0, 0}};
     CarParts fresh = MakeCar(def);
     fresh.levelManager->SetLevel(1);
-    auto& death = fresh.carObject->AddComponent<Death>(Death::Def{settings, explosion});
+    auto& death = fresh.carObject->AddComponent<Death>(Death::Def{*settings, explosion});
     Frame();  // started; its model arrives a frame later, its watches one more frame after that
     EXPECT_FALSE(death.HasExploded());
     (void)a;

@@ -31,7 +31,7 @@ struct Arena {
             arena::pool::PoolDef{.capacity = capacity});
         spawnerObject = &engine.CreateObject("GearSpawner");
         spawner = &spawnerObject->AddComponent<GearInstantiator>(
-            GearInstantiator::Def{gearTemplate, settings});
+            GearInstantiator::Def{gearTemplate, *settings});
     }
     int Spawned() const { return pool->SpawnedCount(gearTemplate); }
     // The spawned gears, in the pool object's children.

@@ -64,11 +64,11 @@ protected:
         input = &engine.RequireSystem<arena::input::Input>();
         car = MakePlayer();
         death = &car.carObject->AddComponent<Death::PlayerDeath>(
-            Death::PlayerDeath::Def{.gameSettings = settings});
+            Death::PlayerDeath::Def{.gameSettings = *settings});
         controls = &engine.CreateObject("Controls")
                         .AddComponent<TouchScreenControls>(
                             TouchScreenControls::Def{.vehiclePhysics = car.physics,
-                                                     .gameSettings = settings,
+                                                     .gameSettings = *settings,
                                                      .playerVehicle = car.player});
         (car.dash->ObserveStart() | arena::rx::Subscribe([this](arena::rx::Unit) {
              ++dashes;
@@ -124,7 +124,7 @@ class DoubleTapTest : public ControlsTest {
 protected:
     DoubleTapHandler& Handler() {
         auto& h = engine.CreateObject("DoubleTapArea")
-                      .AddComponent<DoubleTapHandler>(DoubleTapHandler::Def{settings});
+                      .AddComponent<DoubleTapHandler>(DoubleTapHandler::Def{*settings});
         Frame();
         return h;
     }

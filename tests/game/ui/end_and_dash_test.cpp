@@ -22,7 +22,7 @@ TEST_F(EndScreenTest, ShowsTheKillerTheTimeAliveAndTheKillsOfEachMatch) {
     aiLevels = {1};
     menu.play->Click();
     Frame();
-    ai[0].nameText->SetPlainText("<size=99>Rex");
+    ai[0].identity->SetName("<size=99>Rex");
     // What the death rules record: a kill, then the player destroyed by the car's trap.
     menu.stats->IncrementCarKilled();
     Seconds(65);
@@ -59,7 +59,7 @@ TEST_F(EndScreenTest, AfterACarKillAndThenATrapKillTheScreenNamesEachKiller) {
     aiLevels = {5, 1};
     menu.play->Click();
     Frame(5);
-    ai[0].nameText->SetPlainText("Crusher");
+    ai[0].identity->SetName("Crusher");
     // The small car runs into the player's car and is destroyed; then the big one does.
     ai[1].root->GetTransform().SetPosition(player.root->GetTransform().Position());
     Frame(5);
@@ -72,7 +72,7 @@ TEST_F(EndScreenTest, AfterACarKillAndThenATrapKillTheScreenNamesEachKiller) {
 
     menu.restart->Click();
     Frame(5);
-    ai[1].nameText->SetPlainText("Trapper");
+    ai[1].identity->SetName("Trapper");
     // A trap the small car dropped, where the player's car drives.
     auto& trap =
         arena::pool::Spawn(engine, settings->trapTemplate, arena::Vec3{0, 0, 3}, arena::Quat{});
@@ -89,7 +89,7 @@ TEST_F(EndScreenTest, ATrapWhoseCarIsGoneStillNamesItsKiller) {
     aiLevels = {1, 1};
     menu.play->Click();
     Frame(5);
-    ai[0].nameText->SetPlainText("Ghost");
+    ai[0].identity->SetName("Ghost");
     // The car's own dash lays a trap carrying the name its nameplate shows.
     std::string laidBy = "(none)";
     auto watch = ai[0].dash->ObserveTrapLaid() | arena::rx::Subscribe([&](arena::GameObject* t) {

@@ -25,8 +25,7 @@ protected:
         Frame();
         // Each computer car gets a name telling its level and place in the registry.
         for (size_t i = 0; i < ai.size(); ++i) {
-            ai[i].nameText->SetPlainText("L" + std::to_string(aiLevels[i]) + "#" +
-                                         std::to_string(i));
+            ai[i].identity->SetName("L" + std::to_string(aiLevels[i]) + "#" + std::to_string(i));
         }
         Refresh();
     }
@@ -95,8 +94,8 @@ TEST_F(LeaderboardTest, ADestroyedCarStaysListedAndEndsTheUpdateAtItsLine) {
     EXPECT_EQ(menu.lastRank->Text(), "#6");
     engine.Destroy(*ai[2].root);  // down to five: the combination in force is kept
     Frame();
-    ai[0].nameText->SetPlainText("Renamed0");
-    ai[3].nameText->SetPlainText("Renamed3");
+    ai[0].identity->SetName("Renamed0");
+    ai[3].identity->SetName("Renamed3");
     menu.lastRank->SetText("kept");
     Refresh();
     EXPECT_EQ(LineTexts(), (Texts{"Renamed0", "L8#1", "L7#2", "L6#3", "Me"}))

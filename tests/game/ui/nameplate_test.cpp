@@ -6,11 +6,13 @@
 
 #include <map>
 
-#include "game/ui/display_name.h"
+#include "game/vehicle/display_name.h"
 #include "ui_fixture.h"
 
 namespace GameAssets::Scripts::UI::fixture {
 namespace {
+
+using Car::DisplayName;
 
 class NameplateTest : public UiTest {
 protected:

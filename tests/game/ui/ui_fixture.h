@@ -20,9 +20,9 @@
 #include <vector>
 
 #include "game/death/death.h"
-#include "game/flow/app_scope.h"
 #include "game/flow/game_state.h"
 #include "game/flow/player.h"
+#include "game/flow/scopes/app_scope.h"
 #include "game/ui/dash_button.h"
 #include "game/ui/end_game_view.h"
 #include "game/ui/leaderboard_view.h"
@@ -181,10 +181,10 @@ private:
 
     void BuildMenu(arena::Scene& scene) {
         menu = {};
-        scene.CreateObject("AppScope").AddComponent<DI::AppScope>().gameSettings = settings;
+        scene.CreateObject("AppScope").AddComponent<DI::AppScope>();
         arena::GameObject& manager = scene.CreateObject("GameManager");
         manager.SetTag("GameManager");
-        manager.AddComponent<GearLevelManager>(GearLevelManager::Def{.gameSettings = settings});
+        manager.AddComponent<GearLevelManager>(GearLevelManager::Def{.gameSettings = *settings});
         menu.stats = &manager.AddComponent<PlayerStats>();
 
         arena::GameObject& canvas = scene.CreateObject("Canvas");
@@ -290,8 +290,9 @@ private:
             scene.CreateObject("PlayerCar"),
             {.settings = settings, .player = true, .followCamera = &follow, .position = {0, 0, 0}});
         AddFlag(player);
+        player.player->Inject(App()->GetContainer());
         playerDeath = &player.carObject->AddComponent<Death::PlayerDeath>(
-            Death::PlayerDeath::Def{.gameSettings = settings});
+            Death::PlayerDeath::Def{.gameSettings = *settings});
         playerDeath->Inject(App()->GetContainer());
         player.levelManager->SetLevel(playerLevel);
         for (size_t i = 0; i < aiLevels.size(); ++i) {
@@ -299,7 +300,7 @@ private:
                 scene.CreateObject("Car"),
                 {.settings = settings, .position = {20.0f * static_cast<float>(i + 1), 0, 40}});
             AddFlag(car);
-            car.carObject->AddComponent<Death::Death>(Death::Death::Def{.gameSettings = settings});
+            car.carObject->AddComponent<Death::Death>(Death::Death::Def{.gameSettings = *settings});
             car.levelManager->SetLevel(aiLevels[i]);
             ai.push_back(car);
         }

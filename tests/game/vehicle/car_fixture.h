@@ -4,7 +4,8 @@
 // and the player car look for their collaborators, with a level table of simple models, a
 // "GameManager" object and gears from a pool. The hierarchy the lookups expect:
 //
-//   Car                        root; PlayerVehicle on the player's car
+//   Car                        root; CarIdentity (computer cars are named from the settings
+//   │                          as the AI spawner names them); PlayerVehicle on the player's car
 //   ├── CarObject              Rigidbody, SphereCollider (the physics sphere), VehiclePhysics,
 //   │   │                      VehicleLevelManager (tag "Vehicle")
 //   │   ├── Models             VehicleModelController; its only child is the current model
@@ -30,6 +31,7 @@
 #include "game/flow/constants.h"
 #include "game/tuning/game_settings.h"
 #include "game/ui/vehicle_ui_manager.h"
+#include "game/vehicle/car_identity.h"
 #include "game/vehicle/gear_level_manager.h"
 #include "game/vehicle/player_stats.h"
 #include "game/vehicle/player_vehicle.h"
@@ -128,6 +130,7 @@ inline std::shared_ptr<GameSettings> MakeSettings(const std::vector<int>& requir
 struct CarParts {
     arena::GameObject* root = nullptr;
     arena::GameObject* carObject = nullptr;
+    CarIdentity* identity = nullptr;
     VehicleLevelManager* levelManager = nullptr;
     VehicleModelController* models = nullptr;
     arena::vehicle::VehiclePhysics* physics = nullptr;
@@ -171,9 +174,13 @@ inline CarParts BuildCar(arena::GameObject& root, const CarDef& def) {
     CarParts car;
     car.root = &root;
     root.GetTransform().SetPosition(def.position);
+    car.identity = &root.AddComponent<CarIdentity>(CarIdentity::Def{.isPlayer = def.player});
+    if (!def.player && def.settings) {
+        car.identity->Apply(CarIdentity::DrawFrom(engine.GetRandom(), *def.settings));
+    }
     if (def.player) {
         car.player = &root.AddComponent<PlayerVehicle>(
-            PlayerVehicle::Def{.followCamera = def.followCamera, .gameSettings = def.settings});
+            PlayerVehicle::Def{.followCamera = def.followCamera, .gameSettings = *def.settings});
     }
     arena::GameObject& carObject = engine.CreateObject("CarObject", &root.GetTransform());
     carObject.SetTag(std::string(GameManagement::Constants::VehicleTag));
@@ -186,8 +193,10 @@ inline CarParts BuildCar(arena::GameObject& root, const CarDef& def) {
 
     arena::Transform& carT = carObject.GetTransform();
     arena::GameObject& models = engine.CreateObject("Models", &carT);
-    car.models = &models.AddComponent<VehicleModelController>(VehicleModelController::Def{
-        .gameSettings = def.settings, .sphereCollider = car.sphere, .vehiclePhysics = car.physics});
+    car.models = &models.AddComponent<VehicleModelController>(
+        VehicleModelController::Def{.gameSettings = *def.settings,
+                                    .sphereCollider = car.sphere,
+                                    .vehiclePhysics = car.physics});
 
     arena::GameObject& plate = engine.CreateObject("Nameplate", &carT);
     plate.GetTransform().SetLocalPosition({0, 2, 0});
@@ -201,7 +210,6 @@ inline CarParts BuildCar(arena::GameObject& root, const CarDef& def) {
     car.nameplate->levelText = car.levelText;
     car.nameplate->nameText = car.nameText;
     car.nameplate->expFillerImage = car.xpBar;
-    car.nameplate->gameSettings = def.settings;
 
     arena::GameObject& trailsHolder = engine.CreateObject("Trails", &carT);
     arena::GameObject& positioner =
@@ -227,12 +235,12 @@ inline CarParts BuildCar(arena::GameObject& root, const CarDef& def) {
     }
 
     car.levelManager = &carObject.AddComponent<VehicleLevelManager>(
-        VehicleLevelManager::Def{.gameSettings = def.settings,
+        VehicleLevelManager::Def{.gameSettings = *def.settings,
                                  .pickupFx = def.pickupFx,
                                  .xpTextTemplate = def.xpTextTemplate});
     // The level manager recolours the nameplate's own labels (no labels given in its Def).
     car.dash = &engine.CreateObject("Dash", &root.GetTransform())
-                    .AddComponent<VehicleControls::Dash>(VehicleControls::Dash::Def{def.settings});
+                    .AddComponent<VehicleControls::Dash>(VehicleControls::Dash::Def{*def.settings});
     engine.EndCreationBatch();
     return car;
 }
@@ -262,7 +270,7 @@ protected:
         arena::GameObject& manager = engine.CreateObject("GameManager");
         manager.SetTag(std::string(GameManagement::Constants::GameManager));
         gearLevelManager = &manager.AddComponent<GearLevelManager>(
-            GearLevelManager::Def{.gameSettings = settings});
+            GearLevelManager::Def{.gameSettings = *settings});
         playerStats = &manager.AddComponent<PlayerStats>();
         gearPool = &engine.CreateObject("GearPool").AddComponent<arena::pool::ObjectPool>();
     }

@@ -25,7 +25,7 @@ protected:
         settings->gearLevelMultiplier = multiplier;
         settings->secondsRequiredToIncreaseGearLevel = period;
         return engine.CreateObject("GameManager")
-            .AddComponent<GearLevelManager>(GearLevelManager::Def{.gameSettings = settings});
+            .AddComponent<GearLevelManager>(GearLevelManager::Def{.gameSettings = *settings});
     }
     // The worth after each of `periods` periods, read one frame past each due time.
     std::vector<int> Worths(const GearLevelManager& gears, int periods, double period = 10) {

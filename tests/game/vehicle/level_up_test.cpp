@@ -52,8 +52,8 @@ TEST_F(LevelUpTest, PickupsTurnExperienceIntoLevels) {
     };
     for (const PickupCase& c : cases) {
         SCOPED_TRACE(c.name);
-        settings = MakeSettings(c.requirements);
-        gearLevelManager->gameSettings = settings;
+        // The one settings object every part holds, with a new level table.
+        *settings = *MakeSettings(c.requirements);
         CarParts car = ReadyCar();
         for (int worth : c.worths) {
             SetGearWorth(worth);
@@ -159,8 +159,8 @@ TEST_F(LevelUpTest, LevelUpChainsMatchTheNestedStepsValueByValue) {
         model.level.SetValue(c.startLevel);
         model.Start();
 
-        settings = MakeSettings(c.requirements);
-        gearLevelManager->gameSettings = settings;
+        // The one settings object every part holds, with a new level table.
+        *settings = *MakeSettings(c.requirements);
         CarParts car = MakeCar();
         std::vector<std::string> seen;
         VehicleLevelManager& manager = *car.levelManager;
@@ -196,8 +196,8 @@ TEST_F(LevelUpTest, BarShowsTheExperienceAfterEveryLevelUpOfThePickup) {
 }
 
 TEST_F(LevelUpTest, RequirementOfZeroLeavesAnEmptyBarNotANumberlessOne) {
-    settings = MakeSettings({0, 0});
-    gearLevelManager->gameSettings = settings;
+    // The one settings object every part holds, with a new level table.
+    *settings = *MakeSettings({0, 0});
     CarParts car = ReadyCar();
     SetGearWorth(4);
     FeedGear(car);
@@ -225,8 +225,8 @@ TEST_F(LevelUpTest, LevelUpsEarnedDuringADashWaitForItsEnd) {
 }
 
 TEST_F(LevelUpTest, ExperienceSaturatesInsteadOfWrapping) {
-    settings = MakeSettings({INT_MAX});
-    gearLevelManager->gameSettings = settings;
+    // The one settings object every part holds, with a new level table.
+    *settings = *MakeSettings({INT_MAX});
     CarParts car = ReadyCar();
     SetGearWorth(INT_MAX - 1);
     FeedGear(car);

@@ -15,8 +15,8 @@
 #include <string>
 #include <string_view>
 
-namespace GameAssets::Scripts::UI {
+namespace GameAssets::Scripts::Car {
 
 std::string DisplayName(std::string_view name, std::string_view placeholder, size_t maxCodePoints);
 
-}  // namespace GameAssets::Scripts::UI
+}  // namespace GameAssets::Scripts::Car

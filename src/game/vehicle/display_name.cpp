@@ -1,10 +1,10 @@
-#include "game/ui/display_name.h"
+#include "game/vehicle/display_name.h"
 
 #include <algorithm>
 
 #include "platform/ui/font.h"
 
-namespace GameAssets::Scripts::UI {
+namespace GameAssets::Scripts::Car {
 
 namespace {
 
@@ -64,4 +64,4 @@ std::string DisplayName(std::string_view name, std::string_view placeholder, siz
     return visible ? out : std::string(placeholder);
 }
 
-}  // namespace GameAssets::Scripts::UI
+}  // namespace GameAssets::Scripts::Car

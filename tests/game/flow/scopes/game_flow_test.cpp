@@ -10,11 +10,11 @@
 
 #include "game/ai/ai_spawner.h"
 #include "game/death/death.h"
-#include "game/flow/app_scope.h"
 #include "game/flow/game_scene_manager.h"
-#include "game/flow/game_scope.h"
 #include "game/flow/game_state.h"
 #include "game/flow/player.h"
+#include "game/flow/scopes/app_scope.h"
+#include "game/flow/scopes/game_scope.h"
 #include "game/flow/spawn_function.h"
 #include "game/gears/gear_instantiator.h"
 #include "game/ui/dash_button.h"
@@ -22,6 +22,8 @@
 #include "game/ui/leaderboard_view.h"
 #include "game/ui/main_menu_view.h"
 #include "game/ui/ui_navigator.h"
+#include "game/vehicle/car_fixture.h"
+#include "game/vehicle/player_vehicle.h"
 #include "platform/pool/object_pool.h"
 
 namespace GameAssets::Scripts::GameManagement {
@@ -63,7 +65,7 @@ class GameFlowTest : public ::testing::Test {
 protected:
     void SetUp() override {
         engine.RegisterScene("Game", [this](arena::Scene& scene) {
-            scene.CreateObject("AppScope").AddComponent<AppScope>().gameSettings = settings;
+            scene.CreateObject("AppScope").AddComponent<AppScope>();
             // The views the application scope injects, unwired.
             arena::GameObject& views = scene.CreateObject("Views");
             views.AddComponent<UI::MainMenuView>();
@@ -74,9 +76,14 @@ protected:
         });
         engine.RegisterScene("Scene01", [this](arena::Scene& scene) {
             scene.CreateObject("GameScope").AddComponent<GameScope>();
-            // The components the arena scope injects, unwired.
-            scene.CreateObject("PlayerDeath").AddComponent<Death::PlayerDeath>();
-            scene.CreateObject("AISpawner").AddComponent<AI::AISpawner>();
+            // The components the arena scope injects; the player's car whole, since its parts,
+            // its death and the dash button find each other at creation.
+            Car::fixture::CarParts car = Car::fixture::BuildCar(
+                scene.CreateObject("PlayerCar"), {.settings = settings, .player = true});
+            car.carObject->AddComponent<Death::PlayerDeath>(
+                Death::PlayerDeath::Def{.gameSettings = *settings});
+            scene.CreateObject("AISpawner")
+                .AddComponent<AI::AISpawner>(AI::AISpawner::Def{.gameSettings = *settings});
             arena::GameObject& pool = scene.CreateObject("GearPool");
             pool.SetTag(GearInstantiator::GearPoolTag);
             pool.AddComponent<arena::pool::ObjectPool>();
@@ -84,7 +91,7 @@ protected:
                 .AddComponent<GearInstantiator>(
                     GearInstantiator::Def{std::make_shared<arena::Template>(arena::Template{
                                               .name = "Gear", .build = [](arena::GameObject&) {}}),
-                                          settings});
+                                          *settings});
         });
         engine.LoadScene("Game");
         Frame();

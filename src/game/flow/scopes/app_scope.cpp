@@ -1,4 +1,4 @@
-#include "game/flow/app_scope.h"
+#include "game/flow/scopes/app_scope.h"
 
 #include "game/flow/game_scene_manager.h"
 #include "game/flow/game_state.h"
@@ -15,11 +15,6 @@ namespace GameAssets::Scripts::DI {
 using GameManagement::GameState;
 
 void AppScope::Configure(arena::di::ContainerBuilder& builder) {
-    ARENA_ASSERT(gameSettings != nullptr, "AppScope needs its gameSettings before it is created");
-    // The container hands out what it holds as mutable; nothing of the game resolves the
-    // settings from it (components keep their own const reference).
-    builder.RegisterInstance<GameSettingsNamespace::GameSettings>(
-        std::const_pointer_cast<GameSettingsNamespace::GameSettings>(gameSettings));
     builder.RegisterSingleton<GameState>();
     builder.RegisterSingleton<GameManagement::Player>();
     builder.RegisterComponentInHierarchy<UI::MainMenuView>();
