@@ -415,24 +415,34 @@ def level_plot(bot, matches, xmax, top_level):
 
 
 def deaths_plot(bot, figures, top_level):
-    rows = figures['deathsByLevel']
-    top = max([1] + [sum(r.values()) for r in rows.values()])
-    p = Plot('How the %s bot died, by its level at death' % bot, 'player level at death',
-             'deaths', top_level + 1, top * 1.15)
-    for level_text, row in rows.items():
-        level = int(level_text)
+    # One bar a level while the levels are few, one bar a band of levels past that.
+    width = 1 if top_level <= 30 else int(nice_step(top_level, 24))
+    bars = {}
+    for level_text, row in figures['deathsByLevel'].items():
+        band = (int(level_text) - 1) // width
+        bar = bars.setdefault(band, {c: 0 for c in CAUSES})
+        for cause in CAUSES:
+            bar[cause] += row[cause]
+    top = max([1] + [sum(r.values()) for r in bars.values()])
+    bands = (top_level - 1) // width + 1
+    p = Plot('How the %s bot died, by its level at death' % bot,
+             'player level at death' + ('' if width == 1 else ' (bands of %d levels)' % width),
+             'deaths', bands, top * 1.15)
+    for band, row in bars.items():
         y = 0
+        first, last = band * width + 1, (band + 1) * width
+        name = 'level %d' % first if width == 1 else 'levels %d-%d' % (first, last)
         for cause in CAUSES:
             if row[cause]:
-                p.rect(level - 0.35 + 0.5, level + 0.35 + 0.5, y, y + row[cause],
-                       CAUSE_COLOUR[cause], 'level %d: %d by %s' % (level, row[cause], cause))
+                p.rect(band + 0.15, band + 0.85, y, y + row[cause], CAUSE_COLOUR[cause],
+                       '%s: %d by %s' % (name, row[cause], cause))
                 y += row[cause]
     for cause in CAUSES:
         p.legend.append(('%s (%d)' % (cause, figures['deathsByCause'][cause]),
                          CAUSE_COLOUR[cause]))
-    every = max(1, int(nice_step(top_level, 14)))
-    return p.svg(xticks=[(lv + 0.5, str(lv)) for lv in range(1, top_level + 1)
-                         if lv == 1 or lv % every == 0])
+    every = max(1, int(nice_step(bands, 12)))
+    return p.svg(xticks=[(b + 0.5, str(b * width + 1)) for b in range(bands)
+                         if b == 0 or b % every == 0])
 
 
 # ---------------------------------------------------------------------------------------------
