@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <memory>
 #include <vector>
 
@@ -48,7 +49,9 @@ constexpr float kFloorSide = 3.0f;
 
 class FightBench {
 public:
-    explicit FightBench(const FightSize& size) {
+    // With `drawn`, the cameras stay on: the headless renderer culls, batches and builds the
+    // trails and the UI as it would for a screen.
+    explicit FightBench(const FightSize& size, bool drawn = false) {
         auto load = gs::GameSettingsNamespace::LoadGameSettingsFile(ARENA_SETTINGS_FILE,
                                                                     content::FindTemplate);
         if (!load.Ok()) {
@@ -125,11 +128,15 @@ public:
             }
         }
         for (render::Camera* camera : cameras) {
-            camera->SetEnabled(false);
+            camera->SetEnabled(drawn);
         }
     }
-    // Not inlined, so that a profile can tell the measured frames from the setup.
-    [[gnu::noinline]] void Frame() { engine_.Step(kFrame); }
+    // Not inlined, and not a tail call, so that a profile can tell the measured frames from
+    // the setup.
+    [[gnu::noinline]] void Frame() {
+        engine_.Step(kFrame);
+        benchmark::ClobberMemory();
+    }
     // The computer cars in the registry of live cars.
     size_t Cars() const {
         size_t n = 0;
@@ -165,5 +172,40 @@ void BM_FightFrame(benchmark::State& state) {
     state.counters["traps"] = size.traps;
 }
 BENCHMARK(BM_FightFrame)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+
+// The spread of a minute of frames of the 50-car fight, drawn by the headless renderer: the
+// 50th, 95th and 99th percentiles and the worst of 3,600 frames' CPU time, in milliseconds.
+// Hitches show in the last two.
+void BM_FightFrameSpread(benchmark::State& state) {
+    constexpr int kFrames = 3600;
+    for (auto _ : state) {
+        state.PauseTiming();
+        FightBench fight(kSizes[0], true);
+        state.ResumeTiming();
+        std::vector<double> ms;
+        ms.reserve(kFrames);
+        for (int i = 0; i < kFrames; ++i) {
+            timespec a{};
+            timespec b{};
+            clock_gettime(CLOCK_THREAD_CPUTIME_ID, &a);
+            fight.Frame();
+            clock_gettime(CLOCK_THREAD_CPUTIME_ID, &b);
+            ms.push_back(static_cast<double>(b.tv_sec - a.tv_sec) * 1e3 +
+                         static_cast<double>(b.tv_nsec - a.tv_nsec) * 1e-6);
+        }
+        std::sort(ms.begin(), ms.end());
+        auto at = [&ms](double q) {
+            return ms[std::min(ms.size() - 1,
+                               static_cast<size_t>(q * static_cast<double>(ms.size())))];
+        };
+        state.counters["p50ms"] = at(0.50);
+        state.counters["p95ms"] = at(0.95);
+        state.counters["p99ms"] = at(0.99);
+        state.counters["worstMs"] = ms.back();
+        state.counters["over8ms"] = static_cast<double>(
+            std::count_if(ms.begin(), ms.end(), [](double v) { return v > 8.0; }));
+    }
+}
+BENCHMARK(BM_FightFrameSpread)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -36,10 +36,6 @@ void EffectLifetime::OnLateFrame() {
     GetEngine().Destroy(GetGameObject());
 }
 
-void Spinner::OnFrame() {
-    GetTransform().Rotate(axis_, speed_ * GetEngine().Time().deltaTime, Space::Self);
-}
-
 Template ExplosionEffect() {
     return Template{.name = "ExplosionFx", .build = [](GameObject& root) {
                         Engine& engine = root.GetEngine();
@@ -129,8 +125,7 @@ void BuildGearVisual(GameObject& root) {
     // Leaning back towards the follow camera's side so the teeth read from above, turning
     // about its own axle.
     model.GetTransform().SetLocalRotation(Quat::LookRotation({0, 0.55f, -1.0f}));
-    model.AddComponent<render::MeshRenderer>(GearMesh());
-    model.AddComponent<Spinner>(90.0f, Vec3::Forward());
+    model.AddComponent<render::MeshRenderer>(GearMesh()).SetSpin(Vec3::Forward(), 90.0f);
 }
 
 Template GearTemplate(std::function<void(GameObject&)> decorate) {

@@ -21,20 +21,6 @@ private:
     std::vector<render::ParticleSystem*> systems_;
 };
 
-// Turns its object about one of its own axes.
-class Spinner : public Component {
-public:
-    explicit Spinner(float degreesPerSecond = 90.0f, Vec3 localAxis = Vec3::Up())
-        : speed_(degreesPerSecond), axis_(localAxis) {}
-
-protected:
-    void OnFrame() override;
-
-private:
-    float speed_;
-    Vec3 axis_;
-};
-
 // A fireball, smoke and flying debris; gone about 1.5 s after it was made.
 Template ExplosionEffect();
 // A burst of golden sparks where a gear was picked up; gone after about half a second.
@@ -43,7 +29,8 @@ Template PickupEffect();
 // emission switched off, one particle per unit of distance once switched on.
 render::ParticleSystemDef TrapEffectParticles(float duration = 5.0f);
 
-// A gear: a child "Model" with the gear mesh standing upright, spinning.
+// A gear: a child "Model" with the gear mesh standing upright, spinning (drawn turning: the
+// model's transform stays still, and a gear no camera sees does no work for its turn).
 void BuildGearVisual(GameObject& root);
 Template GearTemplate(std::function<void(GameObject& root)> decorate = {});
 // A trap: the trap mesh on the root.

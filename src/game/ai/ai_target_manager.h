@@ -6,6 +6,7 @@
 #include <memory>
 #include <vector>
 
+#include "game/ai/target_list.h"
 #include "game/tuning/game_settings.h"
 #include "game/vehicle/i_targetable.h"
 #include "platform/core/object.h"
@@ -32,8 +33,8 @@ public:
     ITargetable* GetTarget(int level);
 
     // The registered entries (duplicates included), for tests and diagnostics.
-    const std::vector<arena::Ref<ITargetable>>& GearTargets() const { return gearTargets_; }
-    const std::vector<arena::Ref<ITargetable>>& VehicleTargets() const { return vehicleTargets_; }
+    std::vector<arena::Ref<ITargetable>> GearTargets() const { return gearTargets_.Items(); }
+    std::vector<arena::Ref<ITargetable>> VehicleTargets() const { return vehicleTargets_.Items(); }
 
 protected:
     void OnCreate() override;
@@ -47,8 +48,11 @@ private:
     void DropStaleEntries();
 
     static AITargetManager* instance_;
-    std::vector<arena::Ref<ITargetable>> gearTargets_;
-    std::vector<arena::Ref<ITargetable>> vehicleTargets_;
+    AI::TargetList gearTargets_;
+    AI::TargetList vehicleTargets_;
+    std::vector<ITargetable*> lower_;  // reused by GetTarget
+    // Gears registered while switched off, until they leave or go stale.
+    std::vector<arena::Ref<ITargetable>> staleCandidates_;
     arena::Ref<arena::physics::SphereCollider> sphereCollider_;
 };
 

@@ -3,7 +3,10 @@
 // The live top five of the in-game screen: every registered car ranked by level, the player's
 // line in the player colour, and the player's place on the fifth line when it is lower.
 
+#include <cstdint>
+#include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "game/flow/game_state.h"
@@ -11,6 +14,7 @@
 #include "game/vehicle/vehicle_level_manager.h"
 #include "platform/core/object.h"
 #include "platform/di/container.h"
+#include "platform/rx/observable.h"
 #include "platform/rx/reactive_property.h"
 #include "platform/ui/label.h"
 
@@ -44,11 +48,40 @@ public:
 
 protected:
     void OnStart() override;
+    void OnDestroy() override;
 
 private:
-    arena::rx::Observable<std::vector<Entry>> BoardStream() const;
-    void OnUpdateLeaderboard(const std::vector<Entry>& levelManagers);
-    void Sort(const std::vector<Entry>& input);
+    // A registered car as the board follows it. The board lists the cars registered at the
+    // last count of six or more; a listed car destroyed since stays listed at its last level
+    // until the next such count, and a car registered since waits for it.
+    struct Member {
+        arena::Ref<Car::VehicleLevelManager> manager;
+        uint64_t order = 0;  // registration order: ties of level keep it
+        int level = 0;       // as last delivered; the key of its slot while listed
+        bool isPlayer = false;
+        bool listed = false;
+        bool registered = true;
+        arena::rx::Subscription levelWatch;
+    };
+    // The listed cars, kept sorted: highest level first, ties in registration order.
+    struct Slot {
+        int level;
+        uint64_t order;
+        Member* member;
+    };
+
+    void StartBoard();
+    void StopBoard();
+    void Register(const arena::Ref<Car::VehicleLevelManager>& manager);
+    void Unregister(const arena::Ref<Car::VehicleLevelManager>& manager);
+    void OnLevel(Member& member);
+    // The registry's count reached six or more: the listed cars become the registered ones.
+    void Relist();
+    void Insert(Member& member);
+    void Erase(const Member& member);
+    size_t PositionOf(const Member& member) const;
+    void OnUpdateLeaderboard();
+    void Sort();
     void UpdateLeaderboardTexts(bool isPlayerTop5);
     // False when a listed car is gone: the lines from it on keep their texts.
     bool AssignCarNamesToLeaderboard();
@@ -58,6 +91,15 @@ private:
     arena::Color defaultColor = arena::Color::White();
     arena::Color playerColor{1.0f, 0.64f, 0.0f, 1.0f};
     std::vector<Entry> sortedManagers;
+    // The board of the running match; empty while it is stopped.
+    arena::rx::DisposeBag board_;
+    bool live_ = false;
+    uint64_t nextOrder_ = 0;
+    std::unordered_map<uint64_t, std::unique_ptr<Member>> members_;  // by object id
+    std::vector<Slot> slots_;
+    std::vector<Member*> waiting_;  // registered, not yet listed
+    std::vector<Member*> gone_;     // listed, no longer registered
+    std::vector<Member*> players_;  // listed players' cars
     GameManagement::GameState* gameState = nullptr;
     GameManagement::Player* player = nullptr;
 };

@@ -1,5 +1,6 @@
 #include "game/vehicle/vehicle_level_manager.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <limits>
 
@@ -26,6 +27,31 @@ namespace {
 rx::ReactiveCollection<arena::Ref<VehicleLevelManager>>& Registry() {
     static rx::ReactiveCollection<arena::Ref<VehicleLevelManager>> registry;
     return registry;
+}
+
+// The registration numbers of the registry's entries, in its order (so ascending): a removal
+// finds its entry by a binary search instead of comparing every entry. Kept in step with the
+// registry before each of its changes announces itself.
+std::vector<uint64_t>& RegistryOrders() {
+    static std::vector<uint64_t> orders;
+    return orders;
+}
+uint64_t nextRegistration = 0;
+
+void Register(const arena::Ref<VehicleLevelManager>& manager, uint64_t order) {
+    RegistryOrders().push_back(order);
+    Registry().Add(manager);
+}
+
+void Unregister(uint64_t order) {
+    std::vector<uint64_t>& orders = RegistryOrders();
+    const auto it = std::lower_bound(orders.begin(), orders.end(), order);
+    if (it == orders.end() || *it != order) {
+        return;
+    }
+    const auto index = static_cast<size_t>(it - orders.begin());
+    orders.erase(it);
+    Registry().RemoveAt(index);
 }
 
 int SaturatingAdd(int a, int b) {
@@ -55,11 +81,9 @@ VehicleLevelManager::VehicleLevelManager(const Def& def)
 
 VehicleLevelManager::~VehicleLevelManager() {
     // The destroy signal has removed the entry already; this covers a manager freed without one.
-    for (const auto& entry : Registry()) {
-        if (entry.Id() == registeredId_) {
-            Registry().Remove(entry);
-            break;
-        }
+    if (registered_) {
+        registered_ = false;
+        Unregister(registrationOrder_);
     }
 }
 
@@ -150,12 +174,17 @@ void VehicleLevelManager::OnCreate() {
 
     // In the registry from now until the scene object is destroyed (a disabled car stays).
     const arena::Ref<VehicleLevelManager> self(this);
-    registeredId_ = self.Id();
     arena::GameObject& object = GetGameObject();
-    registration_ = rx::Just() | rx::Do([self] { Registry().Add(self); }) |
+    registrationOrder_ = nextRegistration++;
+    registration_ = rx::Just() | rx::Do([this, self] {
+                        registered_ = true;
+                        Register(self, registrationOrder_);
+                    }) |
                     rx::SwitchToLatest([&object] { return object.ObserveDestroy(); }) |
-                    rx::Filter([self] { return Registry().Contains(self); }) |
-                    rx::Subscribe([self] { Registry().Remove(self); });
+                    rx::Filter([this] { return registered_; }) | rx::Subscribe([this] {
+                        registered_ = false;
+                        Unregister(registrationOrder_);
+                    });
 
     vehicleModelController_ = GetComponentInChildren<VehicleModelController>(true);
 }

@@ -4,6 +4,7 @@
 // level change (model, scale, nameplate, camera, colours), and the registry of live cars. One
 // on every car's car object (below the car root).
 
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -132,7 +133,8 @@ private:
 
     // Keeps the registry entry until the destroy signal; not bound to the object's bag.
     arena::rx::Subscription registration_;
-    arena::ObjectId registeredId_{};
+    uint64_t registrationOrder_ = 0;  // ascending with each registration
+    bool registered_ = false;
     arena::rx::Subject<int> gearPickup_;
 };
 

@@ -25,6 +25,14 @@ public:
     uint32_t Layers() const { return layers_; }
     void SetLayers(uint32_t layers) { layers_ = layers; }
 
+    // Draws the mesh turning about `localAxis` (a unit vector in the object's space) at
+    // `degreesPerSecond` of game time, from the angle 0 when it was last enabled. The turn is
+    // made at drawing, for the cameras that see the mesh: the transform stays as it is and a
+    // mesh no camera sees costs nothing. 0 degrees per second: no turn.
+    void SetSpin(Vec3 localAxis, float degreesPerSecond);
+    // The turn's angle in degrees, in [0, 360), at the current game time.
+    float SpinAngle() const;
+
 protected:
     void OnEnable() override;
     void OnDisable() override;
@@ -37,6 +45,9 @@ private:
     uint32_t layers_;
     uint32_t batch_ = ~0u;  // index of the renderer's batch while registered
     uint32_t slot_ = 0;     // position inside that batch
+    Vec3 spinAxis_{0, 1, 0};
+    float spinSpeed_ = 0;   // degrees per second
+    double spinStart_ = 0;  // game time of the angle 0
 };
 
 enum class SpriteShape : uint8_t { Square, Circle, Triangle };

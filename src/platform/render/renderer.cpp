@@ -141,7 +141,23 @@ void MeshRenderer::SetColor(const Color& tint) {
     tintRgba_ = PackRgba8(tint);
 }
 
+void MeshRenderer::SetSpin(Vec3 localAxis, float degreesPerSecond) {
+    spinAxis_ = localAxis;
+    spinSpeed_ = degreesPerSecond;
+    spinStart_ = GetEngine().Time().time;
+}
+
+float MeshRenderer::SpinAngle() const {
+    if (spinSpeed_ == 0) {
+        return 0;
+    }
+    const double turns = static_cast<double>(spinSpeed_) * (GetEngine().Time().time - spinStart_);
+    const double angle = std::fmod(turns, 360.0);
+    return static_cast<float>(angle < 0 ? angle + 360.0 : angle);
+}
+
 void MeshRenderer::OnEnable() {
+    spinStart_ = GetEngine().Time().time;
     GetEngine().RequireSystem<Renderer>().Add(*this);
 }
 void MeshRenderer::OnDisable() {
@@ -357,18 +373,32 @@ void Renderer::DrawCamera(Camera& camera) {
             if ((r->layers_ & mask) == 0) {
                 continue;
             }
-            const Mat4& m = r->GetTransform().LocalToWorld();
+            const Mat4* world = &r->GetTransform().LocalToWorld();
+            const Mat4& m = *world;
             float sx = m.m[0] * m.m[0] + m.m[1] * m.m[1] + m.m[2] * m.m[2];
             float sy = m.m[4] * m.m[4] + m.m[5] * m.m[5] + m.m[6] * m.m[6];
             float sz = m.m[8] * m.m[8] + m.m[9] * m.m[9] + m.m[10] * m.m[10];
             float scale = std::sqrt(std::max(sx, std::max(sy, sz)));
-            if (!frustum.Sees(m.MultiplyPoint(center), radius * scale)) {
+            Mat4 spun;
+            if (r->spinSpeed_ != 0) {
+                // Culled with a sphere that holds the mesh at every angle of its turn: centred
+                // on the axis, grown by the bounds centre's distance from it.
+                const Vec3 onAxis = r->spinAxis_ * Dot(center, r->spinAxis_);
+                const float reach = radius + (center - onAxis).Length();
+                if (!frustum.Sees(m.MultiplyPoint(onAxis), reach * scale)) {
+                    ++stats_.culledInstances;
+                    continue;
+                }
+                spun = m * Mat4::TRS(Vec3{}, Quat::AngleAxis(r->SpinAngle(), r->spinAxis_),
+                                     Vec3{1, 1, 1});
+                world = &spun;
+            } else if (!frustum.Sees(m.MultiplyPoint(center), radius * scale)) {
                 ++stats_.culledInstances;
                 continue;
             }
             for (int row = 0; row < 3; ++row) {
                 for (int col = 0; col < 4; ++col) {
-                    meshInstances_.push_back(m(row, col));
+                    meshInstances_.push_back((*world)(row, col));
                 }
             }
             meshInstances_.push_back(BitsAsFloat(r->tintRgba_));

@@ -72,6 +72,34 @@ TEST_F(BatchingTest, DisablingDestroyingAndSwappingMeshesKeepBatchesExact) {
     EXPECT_EQ(renderer.Stats().meshInstances, 3);
 }
 
+TEST_F(BatchingTest, ASpinningMeshTurnsWithGameTimeWhileItsTransformStaysStill) {
+    MeshRenderer& seen = Add(gear, {0, 0, 0});
+    seen.SetSpin(Vec3::Forward(), 90.0f);
+    MeshRenderer& unseen = Add(gear, {500, 0, 10});
+    unseen.SetSpin(Vec3::Forward(), 90.0f);
+    // Turning about an axis its bounds' centre is off: still drawn whole.
+    MeshRenderer& swinging = Add(gear, {0, 0, 0});
+    swinging.SetSpin(Vec3::Up(), 45.0f);
+    EXPECT_EQ(seen.SpinAngle(), 0.0f);
+    for (int i = 0; i < 60; ++i) {
+        engine.Step(1.0 / 60);
+    }
+    EXPECT_NEAR(seen.SpinAngle(), 90.0f, 1e-3f) << "one second of game time";
+    EXPECT_NEAR(swinging.SpinAngle(), 45.0f, 1e-3f);
+    const Quat still = seen.GetTransform().Rotation();
+    EXPECT_EQ((Vec4{still.x, still.y, still.z, still.w}), (Vec4{0, 0, 0, 1}));
+    EXPECT_EQ(renderer.Stats().meshInstances, 2);
+    EXPECT_EQ(renderer.Stats().culledInstances, 1);
+    for (int i = 0; i < 180; ++i) {
+        engine.Step(1.0 / 60);
+    }
+    const float turned = seen.SpinAngle();
+    EXPECT_LT(std::min(turned, 360.0f - turned), 1e-2f) << "a whole turn after four seconds";
+    seen.GetGameObject().SetActive(false);
+    seen.GetGameObject().SetActive(true);
+    EXPECT_EQ(seen.SpinAngle(), 0.0f) << "enabled again: the turn starts over";
+}
+
 TEST_F(BatchingTest, InstancesOutsideTheViewAreCulled) {
     Add(gear, {0, 0, 0});
     Add(gear, {0, 0, -40});   // behind the camera
