@@ -10,8 +10,9 @@
 //   --ai N          computer cars of the initial wave (0 to 50), in place of the setting
 //   --autodrive 1   the player's car heads for gears and dashes by itself (demos)
 //   --field 1       adds a name field over the scene (checks text entry until the menu has one)
-//   --quickdeath 1  computer cars start above the player's level and chase it, and the end
-//                   screen follows a death at once (browser tests of the whole flow)
+//   --quickdeath 1  computer cars start above the player's level and chase it, the player's
+//                   car has no start shield, and the end screen follows a death at once
+//                   (browser tests of the whole flow)
 //   --calm 1        computer cars come in at once and chase only gears (for measures)
 //   --names 1|2     adds nameplate-like labels in many scripts over the scene (the text service);
 //                   2: the same labels, none of them ever changing
@@ -435,6 +436,7 @@ int main(int argc, char** argv) {
         settings->chanceOfTargetingVehicle = 100;
         settings->aiSpawnBoundary = std::min(settings->aiSpawnBoundary, 12);
         settings->deathDelayTime = std::min(settings->deathDelayTime, 0.3f);
+        settings->spawnShieldTime = 0;  // the first car that comes counts
         // A dash and a turn of the stick before the first car comes (the player's car starts
         // facing the middle, where the computer cars come in: they come in slower).
         settings->dashCooldown = std::min(settings->dashCooldown, 0.5f);

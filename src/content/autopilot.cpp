@@ -1,6 +1,7 @@
 #include "content/autopilot.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "game/dash/dash.h"
 #include "game/gears/gear_instantiator.h"
@@ -61,7 +62,14 @@ void GearSeeker::OnPhysicsStep() {
     if (steer) {
         const Vec3 local = car.InverseTransformDirection(target - car.Position());
         const float angle = Atan2(local.x, local.z);
-        physics->Turn(std::clamp(angle / def_.fullTurnAngle, -1.0f, 1.0f));
+        // Turning in on a gear close abeam only circles it for as long as it lies there.
+        const bool abeam =
+            !threatened_ &&
+            local.x * local.x + local.z * local.z < def_.abeamRadius * def_.abeamRadius &&
+            std::fabs(angle) > def_.abeamAngle;
+        if (!abeam) {
+            physics->Turn(std::clamp(angle / def_.fullTurnAngle, -1.0f, 1.0f));
+        }
     }
 }
 

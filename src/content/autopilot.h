@@ -15,6 +15,10 @@ public:
         float dashWaitMax = 3.0f;    // between these two
         float fullTurnAngle = 0.6f;  // radians off the target at which it steers fully
         float threatRadius = 9.0f;   // cars of its level or above closer than this are fled
+        // A gear closer than this and further off the heading than abeamAngle (radians) lies
+        // inside the car's tightest circle: it drives on straight until it can turn in on it.
+        float abeamRadius = 5.0f;
+        float abeamAngle = 1.0f;
     };
     GearSeeker() = default;
     explicit GearSeeker(const Def& def) : def_(def) {}

@@ -1,6 +1,7 @@
 #include "content/combat_content.h"
 
 #include "content/game_templates.h"
+#include "content/spawn_shield.h"
 #include "game/ai/ai_dash.h"
 #include "game/ai/ai_navigation.h"
 #include "game/ai/ai_spawner.h"
@@ -34,6 +35,7 @@ void AddCarDeath(GameObject& carObject, bool isPlayer,
     const gs::Death::Death::Def def{.gameSettings = settings, .explosionFx = ExplosionFxTemplate()};
     if (isPlayer) {
         carObject.AddComponent<gs::Death::PlayerDeath>(def);
+        AddSpawnShield(carObject, settings);
     } else {
         carObject.AddComponent<gs::Death::Death>(def);
     }

@@ -9,7 +9,8 @@
 
 namespace arena::content {
 
-// Adds Death (PlayerDeath on the player's car) with the explosion effect to the car object.
+// Adds Death (PlayerDeath on the player's car, with its start shield when the settings give one)
+// with the explosion effect to the car object.
 void AddCarDeath(GameObject& carObject, bool isPlayer,
                  const GameAssets::Scripts::GameSettingsNamespace::GameSettings& settings);
 // Adds AIWaypoint and AIMovement to a computer car's car object and AIDash next to its Dash.

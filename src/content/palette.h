@@ -31,5 +31,7 @@ inline constexpr Color kLight = Color::Hex(0xfff3bf);
 inline constexpr Color kTailLight = Color::Hex(0xff2e4c);
 inline constexpr Color kSkin = Color::Hex(0xffd8a8);
 inline constexpr Color kShadow = Color::Hex(0x1d2733, 0.28f);
+// The player's start shield: a light cyan glow that leaves the car readable through it.
+inline constexpr Color kShield = Color::Hex(0x5ee7ff, 0.42f);
 
 }  // namespace arena::content::palette

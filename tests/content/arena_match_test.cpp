@@ -13,6 +13,7 @@
 #include "content/scenes.h"
 #include "game/dash/dash.h"
 #include "game/dash/dash_visual.h"
+#include "game/death/death.h"
 #include "game/flow/game_scene_manager.h"
 #include "game/flow/game_state.h"
 #include "game/flow/scopes/app_scope.h"
@@ -28,6 +29,7 @@
 #include "platform/physics/rigidbody.h"
 #include "platform/pool/object_pool.h"
 #include "platform/render/camera.h"
+#include "platform/render/mesh_renderer.h"
 #include "platform/render/renderer.h"
 #include "platform/rx/operators.h"
 #include "platform/ui/minimap.h"
@@ -41,7 +43,7 @@ using gs::GameSettingsNamespace::GameSettings;
 
 constexpr double kFrame = 1.0 / 60.0;
 
-std::shared_ptr<const GameSettings> ShippedSettings(bool withComputerCars) {
+std::shared_ptr<const GameSettings> ShippedSettings(bool withComputerCars, float shield = -1) {
     const char* root = std::getenv("ARENA_SOURCE_DIR");
     const std::string path = std::string(root != nullptr ? root : ".") + "/assets/settings.json";
     auto load = gs::GameSettingsNamespace::LoadGameSettingsFile(path, FindTemplate);
@@ -54,15 +56,18 @@ std::shared_ptr<const GameSettings> ShippedSettings(bool withComputerCars) {
         copy->aiCountToSpawn = 0;
         copy->infiniteAISpawn = false;
     }
+    if (shield >= 0) {
+        copy->spawnShieldTime = shield;
+    }
     return copy;
 }
 
 // The menu scene, then a match started as the main menu would.
 struct Match {
-    explicit Match(bool withComputerCars = false) {
+    explicit Match(bool withComputerCars = false, float shield = -1) {
         renderer = &engine.RequireSystem<render::Renderer>();
         renderer->SetSurface({540, 960, 540, 960});
-        settings = ShippedSettings(withComputerCars);
+        settings = ShippedSettings(withComputerCars, shield);
         RegisterScenes(engine, settings);
         engine.LoadScene(gs::GameManagement::GameSceneManager::MenuScene);
         engine.Step(kFrame);
@@ -222,6 +227,51 @@ TEST(ArenaMatchTest, ThePlayersCarReachesLevelThreeFromGearsAlone) {
     EXPECT_LT(screen.x, 540);
     EXPECT_GT(screen.y, 0);
     EXPECT_LT(screen.y, 960);
+}
+
+TEST(ArenaMatchTest, TheStartShieldIsShownWhileItLastsBlinksAtItsEndAndIsGone) {
+    struct Case {
+        float shield;
+        bool shown;
+    };
+    for (const Case& c : {Case{0.0f, false}, Case{1.5f, true}}) {
+        SCOPED_TRACE(c.shield);
+        Match m(false, c.shield);
+        m.Start();
+        VehicleLevelManager& car = *m.player->GetVehicleLevelManager();
+        GameObject* disc = nullptr;
+        for (size_t i = 0; i < car.GetTransform().ChildCount(); ++i) {
+            GameObject& child = car.GetTransform().Child(i).GetGameObject();
+            if (child.Name() == "SpawnShield") {
+                disc = &child;
+            }
+        }
+        ASSERT_EQ(disc != nullptr, c.shown) << "a disc on the player's car object";
+        if (disc == nullptr) {
+            continue;
+        }
+        auto* sprite = disc->GetComponent<render::SpriteRenderer>();
+        ASSERT_NE(sprite, nullptr);
+        auto* death = car.GetComponent<gs::Death::PlayerDeath>();
+        ASSERT_NE(death, nullptr);
+        const float full = sprite->GetColor().a;
+        bool dimmedEarly = false;
+        bool dimmedLate = false;
+        while (death->ShieldTimeLeft() > 0) {
+            EXPECT_TRUE(disc->ActiveInHierarchy());
+            const bool dim = sprite->GetColor().a < full;
+            if (death->ShieldTimeLeft() < 1.0f) {
+                dimmedLate = dimmedLate || dim;
+            } else {
+                dimmedEarly = dimmedEarly || dim;
+            }
+            m.engine.Step(kFrame);
+        }
+        m.engine.Step(kFrame);
+        EXPECT_FALSE(dimmedEarly) << "steady until its last second";
+        EXPECT_TRUE(dimmedLate) << "blinks through its last second";
+        EXPECT_FALSE(disc->ActiveSelf()) << "gone with the shield";
+    }
 }
 
 }  // namespace

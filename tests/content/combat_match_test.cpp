@@ -1,5 +1,7 @@
 // A whole match on the shipped settings, computer cars included, driven by the fighting bot:
-// it ends in the player's death, and no car ever dies of a car below its level.
+// it ends in the player's death, and no car ever dies of a car below its level. The rivals are
+// drawn from three levels below to one above the player, so the match is over in seconds of
+// game time rather than the minutes a shipped one lasts.
 
 #include <gtest/gtest.h>
 
@@ -32,8 +34,14 @@ TEST(CombatMatchTest, AShippedMatchEndsInThePlayersDeathAndNoCarDiesOfALowerOne)
     auto load = gs::GameSettingsNamespace::LoadGameSettingsFile(path, FindTemplate);
     ASSERT_TRUE(load.Ok()) << load.error;
 
+    auto settings = std::make_shared<gs::GameSettingsNamespace::GameSettings>(*load.settings);
+    settings->minAiLevelRelativeToPlayer = 3;
+    settings->maxAiLevelRelativeToPlayer = 1;
+    settings->aiSpawnRate = 0.3f;
+    settings->spawnShieldTime = 0;
+
     Engine engine;
-    RegisterScenes(engine, load.settings);
+    RegisterScenes(engine, settings);
     struct Seen {
         Death::Record record;
         bool player;

@@ -138,7 +138,7 @@ void Death::ManageCollisionWithPlayer(int ownerLevel, int playerLevel) {
 }
 
 void Death::Explode() {
-    if (exploded) {
+    if (exploded || Shielded()) {
         return;
     }
     exploded = true;
@@ -179,6 +179,19 @@ void Death::Die() {
 
 void PlayerDeath::Inject(const arena::di::Container& container) {
     gameState_ = &container.Resolve<GameManagement::GameState>();
+}
+
+void PlayerDeath::OnCreate() {
+    Death::OnCreate();
+    createdAt_ = GetEngine().Time().time;
+}
+
+float PlayerDeath::ShieldTimeLeft() const {
+    if (exploded) {
+        return 0;
+    }
+    const double left = createdAt_ + gameSettings.SpawnShieldTime() - GetEngine().Time().time;
+    return left > 0 ? static_cast<float>(left) : 0.0f;
 }
 
 void PlayerDeath::ObserveTrapCollision() {

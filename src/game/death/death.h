@@ -40,7 +40,7 @@ public:
         : gameSettings(def.gameSettings), explosionFx_(def.explosionFx) {}
 
     // Pours the car's gears, creates the explosion effect and removes the car (Die); only the
-    // first call of a car's life counts.
+    // first call of a car's life counts, and none while the car is shielded.
     void Explode();
     bool HasExploded() const { return exploded; }
 
@@ -62,6 +62,8 @@ protected:
 
     virtual void ObserveTrapCollision();
     virtual void Die();
+    // Whether nothing can destroy the car at the moment.
+    virtual bool Shielded() const { return false; }
 
     void ObserveCollision();
     void ObserveCarCollision();
@@ -97,9 +99,15 @@ public:
     // The owner of the last trap the car touched.
     const arena::Ref<arena::GameObject>& CollidedTrapOwner() const { return collidedTrapOwner_; }
 
+    // Game seconds left of the shield the car starts with (the settings' spawnShieldTime from
+    // its creation); 0 once it is over, or without one.
+    float ShieldTimeLeft() const;
+
 protected:
+    void OnCreate() override;
     void ObserveTrapCollision() override;
     void Die() override;
+    bool Shielded() const override { return ShieldTimeLeft() > 0; }
 
 private:
     void DisablePlayer();
@@ -107,6 +115,7 @@ private:
     GameManagement::GameState* gameState_ = nullptr;
     arena::rx::ReactiveProperty<arena::rx::Unit> observeDeath_{arena::rx::Unit{}};
     arena::Ref<arena::GameObject> collidedTrapOwner_;
+    double createdAt_ = 0;
 };
 
 }  // namespace GameAssets::Scripts::Death

@@ -89,6 +89,9 @@ struct GameSettings {
     // ---- match end and touch ----
     float deathDelayTime = 0;      // player's death to the end of the match
     float doubleTapThreshold = 0;  // longest time between the taps of a double tap
+    // Seconds from the player's car's creation during which nothing destroys it (a visible
+    // shield); 0 or less: none, every contact and trap counts from the first frame.
+    float spawnShieldTime = 0;
     // ---- table and lists ----
     std::vector<Level> levels;                        // record 0 belongs to level 1
     std::vector<Sprite> flags;                        // flag pictures for computer cars
@@ -138,6 +141,7 @@ struct GameSettings {
     float VehicleUIPositionIncrease() const { return vehicleUIPositionIncrease; }
     float DeathDelayTime() const { return deathDelayTime; }
     float DoubleTapThreshold() const { return doubleTapThreshold; }
+    float SpawnShieldTime() const { return spawnShieldTime; }
     // Number of records in the level table: also the highest level with a model of its own.
     int TotalModelCount() const { return static_cast<int>(levels.size()); }
 

@@ -546,6 +546,7 @@ const std::vector<FieldOf<GameSettings>>& SettingsFields() {
         ARENA_FIELD(GameSettings, vehicleUIPositionIncrease),
         ARENA_FIELD(GameSettings, deathDelayTime),
         ARENA_FIELD(GameSettings, doubleTapThreshold),
+        ARENA_FIELD(GameSettings, spawnShieldTime),
         ARENA_FIELD(GameSettings, flags,
                     Entries("each computer car shows one at random; an empty name is no "
                             "picture")),

@@ -366,5 +366,62 @@ TEST_F(DeathTest, PlayerKilledByATrapIsSwitchedOffNamesTheKillerAndFinishesAfter
     EXPECT_NE(arena::Ref<arena::GameObject>(player.root).Get(), nullptr) << "not removed";
 }
 
+TEST_F(DeathTest, AStartShieldKeepsThePlayersCarFromEveryDeathUntilItEnds) {
+    settings->spawnShieldTime = 1.5f;
+    CarParts player = Car(true, 2, {0, 0, 0}, "Me");
+    auto* death = player.carObject->GetComponent<PlayerDeath>();
+    auto playerExplodes = Explodes(player);
+    const float full = death->ShieldTimeLeft();
+    EXPECT_GT(full, 1.0f);
+    EXPECT_LE(full, 1.5f);
+
+    // While it lasts: a bigger car, a car of its level (which still explodes, a kill for
+    // nobody) and another car's trap all leave the player's car running.
+    CarParts big = Car(false, 3, {40, 0, 0}, "Big");
+    Touch(big, player);
+    EXPECT_EQ(*playerExplodes, 0) << "a bigger car";
+    big.root->GetTransform().SetPosition({40, 0, 0});
+    Steps(1);
+    CarParts even = Car(false, 2, {-40, 0, 0}, "Even");
+    arena::Ref<arena::GameObject> evenRoot = even.root;
+    Touch(even, player);
+    Frame();
+    EXPECT_EQ(*playerExplodes, 0) << "a car of its level";
+    EXPECT_EQ(evenRoot.Get(), nullptr) << "the other car of its level is destroyed";
+    EXPECT_EQ(playerStats->CarKilled(), 0);
+    DropTrap(big, {0, 0, 0});
+    Steps(2);
+    EXPECT_EQ(*playerExplodes, 0) << "a trap";
+    EXPECT_TRUE(player.carObject->ActiveSelf());
+    EXPECT_LT(death->ShieldTimeLeft(), full);
+
+    // Then the rules as they stand: the next bigger car destroys it.
+    while (death->ShieldTimeLeft() > 0) {
+        Frame();
+    }
+    CarParts late = Car(false, 3, {-80, 0, 0}, "Late");
+    Touch(late, player);
+    EXPECT_EQ(*playerExplodes, 1);
+    EXPECT_FALSE(player.carObject->ActiveSelf());
+    EXPECT_EQ(playerStats->KillerName, "Late");
+    EXPECT_EQ(death->ShieldTimeLeft(), 0.0f);
+}
+
+TEST_F(DeathTest, WithoutAStartShieldTheFirstContactCounts) {
+    for (float shield : {0.0f, -3.0f}) {
+        SCOPED_TRACE(shield);
+        settings->spawnShieldTime = shield;
+        CarParts player = Car(true, 2, {0, 0, 0}, "Me");
+        auto* death = player.carObject->GetComponent<PlayerDeath>();
+        EXPECT_EQ(death->ShieldTimeLeft(), 0.0f);
+        CarParts big = Car(false, 3, {40, 0, 0}, "Big");
+        Touch(big, player);
+        EXPECT_TRUE(death->HasExploded());
+        engine.Destroy(*player.root);
+        engine.Destroy(*big.root);
+        Frame(2);
+    }
+}
+
 }  // namespace
 }  // namespace GameAssets::Scripts::Death

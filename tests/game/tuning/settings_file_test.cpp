@@ -91,7 +91,7 @@ TEST(SettingsFile, EveryFieldLandsInItsOwnMember) {
         "trapTemplate": "Trap", "trapInstantiateFrequency": 36,
         "increaseCameraHeightOnYAxisOnLevelUp": 37, "cameraHeightChangeEase": 38,
         "vehicleUIScaleMultiplier": 39, "vehicleUIPositionIncrease": 40, "deathDelayTime": 41,
-        "doubleTapThreshold": 42, "flags": ["A", "B"], "Names": ["Only"]
+        "doubleTapThreshold": 42, "spawnShieldTime": 45, "flags": ["A", "B"], "Names": ["Only"]
       },
       "levels": [{"vehicleVisual": "Car01", "vehicleScale": 43, "expRequirement": 44,
                   "vehicleSettings": "H"}],
@@ -159,6 +159,7 @@ TEST(SettingsFile, EveryFieldLandsInItsOwnMember) {
     EXPECT_EQ(s.VehicleUIPositionIncrease(), 40);
     EXPECT_EQ(s.DeathDelayTime(), 41);
     EXPECT_EQ(s.DoubleTapThreshold(), 42);
+    EXPECT_EQ(s.SpawnShieldTime(), 45);
     EXPECT_EQ(s.flags, (std::vector<Sprite>{{"A"}, {"B"}}));
     EXPECT_EQ(s.Names, (std::vector<std::string>{"Only"}));
     ASSERT_EQ(s.TotalModelCount(), 1);
