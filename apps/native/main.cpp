@@ -3,7 +3,7 @@
 //
 //   arena_native [--frames N] [--screenshot FILE] [--start SECONDS] [--autopilot] [--ai N]
 //                [--settings FILE] [--seed N] [--size WxH] [--msaa N] [--measure] [--names]
-//                [--audio device|null] [--report]
+//                [--audio device|null] [--report] [--reduced-motion]
 //
 // --frames N renders N frames of 1/60 s each and exits; --screenshot FILE saves the last one
 // as a PNG; --start fires StartGame once the game clock reaches SECONDS; --autopilot lets the
@@ -12,7 +12,9 @@
 // (GPU work included) at exit; --names lays nameplate-like labels in many scripts over the
 // scene; --audio null plays into the null backend instead of the sound device (which is also
 // used when no device opens); --report prints at exit what was heard and remembered: the audio
-// backend, its start-up time and each sound's starts, the profile the menu gave and the mute.
+// backend, its start-up time and each sound's starts, the profile the menu gave and the mute;
+// --reduced-motion shows the match's banners without their punch (as the page does for a
+// system that asks for less motion).
 // The player's name, flag, mute and best scores are kept in
 // $XDG_CONFIG_HOME/gear-arena/preferences.txt (or ~/.config/gear-arena/...).
 
@@ -32,6 +34,7 @@
 #include "content/autopilot.h"
 #include "content/flags.h"
 #include "content/game_sound.h"
+#include "content/match_feedback.h"
 #include "content/preferences.h"
 #include "content/scenes.h"
 #include "content/text_sample.h"
@@ -78,13 +81,14 @@ struct Options {
     int samples = 4;
     bool nullAudio = false;
     bool report = false;
+    bool reducedMotion = false;
 };
 
 void Usage() {
     std::fprintf(stderr,
                  "usage: arena_native [--frames N] [--screenshot FILE] [--start SECONDS] "
                  "[--autopilot] [--ai N] [--settings FILE] [--seed N] [--size WxH] [--msaa N] "
-                 "[--measure] [--names] [--audio device|null] [--report]\n");
+                 "[--measure] [--names] [--audio device|null] [--report] [--reduced-motion]\n");
 }
 
 bool ParseInt(const char* text, int lo, int hi, int& out) {
@@ -119,6 +123,10 @@ bool Parse(int argc, char** argv, Options& o) {
         }
         if (a == "--report") {
             o.report = true;
+            continue;
+        }
+        if (a == "--reduced-motion") {
+            o.reducedMotion = true;
             continue;
         }
         if (next == nullptr) {
@@ -295,6 +303,7 @@ int main(int argc, char** argv) {
         const double deviceMs = Ms(audioOpened - audioStart).count();
         const double audioMs = Ms(std::chrono::steady_clock::now() - audioOpened).count();
         sound.SetMuted(memory.Get().muted);
+        arena::content::SetReducedMotion(engine, options.reducedMotion);
         arena::content::RegisterScenes(engine, settings);
         arena::rx::Subscription arenaLoads =
             engine.ObserveSceneLoaded() |

@@ -37,6 +37,7 @@
 #include "content/app_controls.h"
 #include "content/autopilot.h"
 #include "content/game_templates.h"
+#include "content/match_feedback.h"
 #include "content/scenes.h"
 #include "content/text_sample.h"
 #include "game/flow/constants.h"
@@ -67,6 +68,12 @@ namespace {
 
 using arena::web::Figure;
 namespace gs = GameAssets::Scripts;
+
+// The player's system asks for less motion on screen (prefers-reduced-motion).
+EM_JS(int, arena_page_reduced_motion, (), {
+    return typeof matchMedia ==
+           = 'function' && matchMedia('(prefers-reduced-motion: reduce)').matches ? 1 : 0;
+});
 
 // Where the page preloads the settings file.
 constexpr const char* kSettingsPath = "/assets/settings.json";
@@ -222,6 +229,8 @@ void WatchButton(App& app, arena::ui::Button* button) {
 // in the menu, the dash button in a match); with --autodrive the player's car drives itself.
 void WatchScene(App& app, const arena::SceneLoaded& loaded) {
     auto& engine = *app.engine;
+    // Read at each scene load, so a change of the system's setting takes effect by the next match.
+    arena::content::SetReducedMotion(engine, arena_page_reduced_motion() == 1);
     if (loaded.name == gs::GameManagement::GameSceneManager::ArenaScene) {
         if (auto* player = engine.FindFirstObjectOfType<gs::Car::PlayerVehicle>()) {
             if (app.autoDrive) {

@@ -233,6 +233,14 @@ private:
 
 // ---- the HUD's feedback ----
 
+// The player's wish for less motion on screen (the page's prefers-reduced-motion, the window's
+// --reduced-motion): banners fade without their punch.
+class MotionPreference : public System {
+public:
+    explicit MotionPreference(Engine& /*engine*/) {}
+    bool reduced = false;
+};
+
 class HintProgress : public System {
 public:
     explicit HintProgress(Engine& /*engine*/) {}
@@ -244,15 +252,17 @@ struct Flash {
     Ref<ui::Label> label;
     double shownAt = -1;
 
-    void Show(double now, std::string text) {
+    void Show(double now, std::string text, bool calm) {
         if (ui::Label* l = label.Get()) {
             l->SetText(std::move(text));
             l->GetGameObject().SetActive(true);
-            l->GetTransform().SetLocalScale({1.35f, 1.35f, 1});
+            const float punch = calm ? 1.0f : 1.35f;
+            l->GetTransform().SetLocalScale({punch, punch, 1});
             shownAt = now;
         }
     }
-    void Update(double now) {
+    // Calm (reduced motion): no punch, a fade in and out instead.
+    void Update(double now, bool calm) {
         ui::Label* l = label.Get();
         if (l == nullptr || shownAt < 0) {
             return;
@@ -264,10 +274,11 @@ struct Flash {
             shownAt = -1;
             return;
         }
-        const float grow = static_cast<float>(std::max(0.0, 1.0 - age / 0.18));
+        const float grow = calm ? 0.0f : static_cast<float>(std::max(0.0, 1.0 - age / 0.18));
         l->GetTransform().SetLocalScale({1 + 0.35f * grow, 1 + 0.35f * grow, 1});
         if (auto* rect = l->GetComponent<ui::RectTransform>()) {
-            rect->SetAlpha(static_cast<float>(std::min(1.0, (kShown - age) / 0.4)));
+            const double fadeIn = calm ? std::min(1.0, age / 0.25) : 1.0;
+            rect->SetAlpha(static_cast<float>(std::min(fadeIn, (kShown - age) / 0.4)));
         }
     }
     void Hide() {
@@ -288,6 +299,7 @@ protected:
     void OnFrame() override {
         Engine& engine = GetEngine();
         const double now = engine.Time().time;
+        const bool calm = ReducedMotion(engine);
         auto* player = engine.FindFirstObjectOfType<gs::Car::PlayerVehicle>();
         if (player != player_.Get()) {
             // A new match (or none): start the counts from its own values.
@@ -307,15 +319,18 @@ protected:
         if (player != nullptr && alive) {
             const int level = player->GetVehicleLevelManager()->Level();
             if (level_ > 0 && level > level_) {
-                levelUp.Show(now, "LEVEL UP!  <size=70%>LVL " + std::to_string(level) + "</size>");
+                levelUp.Show(now, "LEVEL UP!  <size=70%>LVL " + std::to_string(level) + "</size>",
+                             calm);
             }
             level_ = level;
         }
         if (playerStats != nullptr) {
             const int kills = playerStats->CarKilled();
             if (kills > kills_) {
-                kill.Show(now, kills == 1 ? "CAR DESTROYED!"
-                                          : "CAR DESTROYED!  x" + std::to_string(kills));
+                kill.Show(
+                    now,
+                    kills == 1 ? "CAR DESTROYED!" : "CAR DESTROYED!  x" + std::to_string(kills),
+                    calm);
             }
             kills_ = kills;
             if (ui::Label* s = stats.Get(); s != nullptr && player != nullptr) {
@@ -323,8 +338,8 @@ protected:
             }
         }
         PlaceBanners();
-        levelUp.Update(now);
-        kill.Update(now);
+        levelUp.Update(now, calm);
+        kill.Update(now, calm);
         UpdateHint(alive ? player : nullptr);
     }
 
@@ -487,6 +502,15 @@ HintState ReadHint(const Engine& engine) {
         out.dash = dash != nullptr && dash->ActiveInHierarchy();
     }
     return out;
+}
+
+void SetReducedMotion(Engine& engine, bool reduced) {
+    engine.RequireSystem<MotionPreference>().reduced = reduced;
+}
+
+bool ReducedMotion(const Engine& engine) {
+    const auto* preference = engine.GetSystem<MotionPreference>();
+    return preference != nullptr && preference->reduced;
 }
 
 }  // namespace arena::content

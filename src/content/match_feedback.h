@@ -39,6 +39,11 @@ void BuildEndCause(Scene& scene, GameObject& card, const ui::Rect& place);
 // How the player's last match ended, in the words of the end screen's line ("" before any).
 std::string EndCauseText(const Engine& engine);
 
+// Less motion on screen, as the player's system asks (prefers-reduced-motion): the level-up
+// banner and the kill popup fade in and out without their punch. Off until set.
+void SetReducedMotion(Engine& engine, bool reduced);
+bool ReducedMotion(const Engine& engine);
+
 // Whether the first match's hint still shows its steering and dash parts.
 struct HintState {
     bool steer = false, dash = false;

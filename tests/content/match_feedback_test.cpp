@@ -230,5 +230,54 @@ TEST(MatchFeedbackTest, TheFirstMatchsHintGoesOnceThePlayerHasSteeredAndDashed) 
     EXPECT_FALSE(ReadHint(m.engine).dash);
 }
 
+// Finds an object by name anywhere in the loaded scenes (inactive ones too).
+GameObject* FindNamed(Engine& engine, std::string_view name) {
+    std::vector<Transform*> open;
+    for (Scene* scene : engine.LoadedScenes()) {
+        for (const auto& root : scene->Roots()) {
+            open.push_back(&root->GetTransform());
+        }
+    }
+    while (!open.empty()) {
+        Transform* t = open.back();
+        open.pop_back();
+        if (t->GetGameObject().Name() == name) {
+            return &t->GetGameObject();
+        }
+        for (size_t i = 0; i < t->ChildCount(); ++i) {
+            open.push_back(&t->Child(i));
+        }
+    }
+    return nullptr;
+}
+
+// The level-up banner punches in, or with less motion asked for, stays at its size and fades in.
+TEST(MatchFeedbackTest, WithReducedMotionTheLevelUpBannerFadesInWithoutItsPunch) {
+    for (const bool reduced : {false, true}) {
+        SCOPED_TRACE(reduced ? "reduced motion" : "full motion");
+        Match m;
+        SetReducedMotion(m.engine, reduced);
+        m.Start();
+        GameObject* banner = FindNamed(m.engine, "LevelUp");
+        ASSERT_NE(banner, nullptr);
+        auto& level = *m.player->GetVehicleLevelManager();
+        level.SetLevel(level.Level() + 1);
+        m.Step();
+        ASSERT_TRUE(banner->ActiveInHierarchy());
+        const float scale = banner->GetTransform().LocalScale().x;
+        const float alpha = banner->GetComponent<ui::RectTransform>()->Alpha();
+        if (reduced) {
+            EXPECT_FLOAT_EQ(scale, 1.0f);
+            EXPECT_LT(alpha, 0.5f) << "fading in";
+        } else {
+            EXPECT_GT(scale, 1.2f);
+            EXPECT_FLOAT_EQ(alpha, 1.0f);
+        }
+        m.Step(30);
+        EXPECT_FLOAT_EQ(banner->GetTransform().LocalScale().x, 1.0f);
+        EXPECT_FLOAT_EQ(banner->GetComponent<ui::RectTransform>()->Alpha(), 1.0f);
+    }
+}
+
 }  // namespace
 }  // namespace arena::content
