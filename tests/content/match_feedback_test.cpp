@@ -45,6 +45,7 @@ std::shared_ptr<GameSettings> Settings() {
                           : std::make_shared<GameSettings>();
     copy->aiCountToSpawn = 0;
     copy->infiniteAISpawn = false;
+    copy->spawnShieldTime = 0;  // a car placed by a test counts from the first frame
     return copy;
 }
 

@@ -138,8 +138,10 @@ std::shared_ptr<const gs::GameSettingsNamespace::GameSettings> Settings(int cars
         load.Ok() ? *load.settings : gs::GameSettingsNamespace::GameSettings{});
     copy->aiCountToSpawn = cars;
     copy->infiniteAISpawn = cars > 0;
-    // The player's car dashes within its first seconds, however soon a match ends.
+    // The player's car dashes within its first seconds, however soon a match ends, and every
+    // computer car comes in at once.
     copy->dashCooldown = 1;
+    copy->aiSpawnRate = 0.05f;
     return copy;
 }
 
