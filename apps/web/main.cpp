@@ -70,10 +70,12 @@ using arena::web::Figure;
 namespace gs = GameAssets::Scripts;
 
 // The player's system asks for less motion on screen (prefers-reduced-motion).
+// clang-format off
 EM_JS(int, arena_page_reduced_motion, (), {
-    return typeof matchMedia ==
-           = 'function' && matchMedia('(prefers-reduced-motion: reduce)').matches ? 1 : 0;
+    if (typeof matchMedia != 'function') return 0;
+    return matchMedia('(prefers-reduced-motion: reduce)').matches ? 1 : 0;
 });
+// clang-format on
 
 // Where the page preloads the settings file.
 constexpr const char* kSettingsPath = "/assets/settings.json";
