@@ -4,9 +4,8 @@
 // sound's start-up time and the mix's highest peak are written to the figures.
 'use strict';
 
-const { test: nodeTest, before, after } = require('node:test');
+const { test: nodeTest } = require('node:test');
 const assert = require('node:assert/strict');
-const fs = require('node:fs');
 const h = require('./helpers');
 
 const test = (name, fn) => nodeTest(name, { timeout: 20 * 60 * 1000 }, fn);
@@ -15,32 +14,12 @@ const test = (name, fn) => nodeTest(name, { timeout: 20 * 60 * 1000 }, fn);
 const QUICK = '?autodrive=0&quickdeath=1';
 const DEATH_WAIT = 240000;
 
-let server;
-let browser;
-const figures = {};
-
-before(async () => {
-    h.requireSite();
-    server = await h.startServer();
-    browser = await h.launchBrowser();
-});
-
-after(async () => {
-    if (browser) {
-        await browser.close();
-    }
-    if (server) {
-        server.stop();
-    }
-    if (Object.keys(figures).length > 0) {
-        fs.writeFileSync(h.outputPath('audio-figures.json'), JSON.stringify(figures, null, 2) + '\n');
-        console.log('figures: ' + JSON.stringify(figures, null, 2));
-    }
-});
+const suite = h.browserSuite('audio-figures.json');
+const figures = suite.figures;
 
 // A phone context whose pages publish their screens (window.arenaScreens) every frame.
 async function openContext() {
-    const context = await browser.newContext({
+    const context = await suite.browser.newContext({
         viewport: { width: h.PHONE.width, height: h.PHONE.height },
         deviceScaleFactor: h.PHONE.deviceScaleFactor,
         isMobile: true,
@@ -55,7 +34,7 @@ async function openContext() {
     const errors = [];
     page.on('console', (m) => { if (m.type() === 'error') errors.push(m.text()); });
     page.on('pageerror', (e) => errors.push(String(e)));
-    await page.goto(server.url + QUICK);
+    await page.goto(suite.server.url + QUICK);
     await h.waitForFrames(page, 5);
     await waitForPanel(page, 'MainMenu');
     return { context, page, errors };

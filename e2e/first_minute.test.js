@@ -4,7 +4,7 @@
 // (when one comes) and the end screen with how the match ended. Screenshots of each are saved.
 'use strict';
 
-const { test: nodeTest, before, after } = require('node:test');
+const { test: nodeTest } = require('node:test');
 const assert = require('node:assert/strict');
 const h = require('./helpers');
 
@@ -18,28 +18,12 @@ const ORIENTATIONS = [
     { name: 'landscape', width: h.PHONE.height, height: h.PHONE.width },
 ];
 
-let server;
-let browser;
-
-before(async () => {
-    h.requireSite();
-    server = await h.startServer();
-    browser = await h.launchBrowser();
-});
-
-after(async () => {
-    if (browser) {
-        await browser.close();
-    }
-    if (server) {
-        server.stop();
-    }
-});
+const suite = h.browserSuite();
 
 // A fresh profile (a new browser context) on a phone page of that orientation, publishing its
 // screens every frame.
 async function openPhone(query, orientation) {
-    const context = await browser.newContext({
+    const context = await suite.browser.newContext({
         viewport: { width: orientation.width, height: orientation.height },
         deviceScaleFactor: h.PHONE.deviceScaleFactor,
         isMobile: true,
@@ -55,7 +39,7 @@ async function openPhone(query, orientation) {
     page.on('console', (m) => { if (m.type() === 'error') errors.push(m.text()); });
     page.on('pageerror', (e) => errors.push(String(e)));
     const cdp = await context.newCDPSession(page);
-    await page.goto(server.url + query);
+    await page.goto(suite.server.url + query);
     await h.waitForFrames(page, 5);
     return { context, page, errors, cdp };
 }

@@ -5,9 +5,8 @@
 // the computer cars, and memory over ten matches.
 'use strict';
 
-const { test: nodeTest, before, after } = require('node:test');
+const { test: nodeTest } = require('node:test');
 const assert = require('node:assert/strict');
-const fs = require('node:fs');
 const h = require('./helpers');
 
 const test = (name, fn) => nodeTest(name, { timeout: 20 * 60 * 1000 }, fn);
@@ -18,28 +17,8 @@ const QUICK = '?autodrive=0&quickdeath=1';
 // longer in wall time to play them).
 const DEATH_WAIT = 120;
 
-let server;
-let browser;
-const figures = {};
-
-before(async () => {
-    h.requireSite();
-    server = await h.startServer();
-    browser = await h.launchBrowser();
-});
-
-after(async () => {
-    if (browser) {
-        await browser.close();
-    }
-    if (server) {
-        server.stop();
-    }
-    if (Object.keys(figures).length > 0) {
-        fs.writeFileSync(h.outputPath('game-flow-figures.json'), JSON.stringify(figures, null, 2) + '\n');
-        console.log('figures: ' + JSON.stringify(figures, null, 2));
-    }
-});
+const suite = h.browserSuite('game-flow-figures.json');
+const figures = suite.figures;
 
 // A phone page that publishes its screens (window.arenaScreens) every frame; `safeArea` stands
 // in for the page's env(safe-area-inset-*): [top, right, bottom, left] in CSS pixels. With
@@ -47,7 +26,7 @@ after(async () => {
 // phone's keyboard as a browser that only shrinks the visual viewport reports it (headless
 // Chromium shows none): the visual viewport keeps that fraction of the height, from the top.
 async function openGame(query, safeArea, keyboard) {
-    const context = await browser.newContext({
+    const context = await suite.browser.newContext({
         viewport: { width: h.PHONE.width, height: h.PHONE.height },
         deviceScaleFactor: h.PHONE.deviceScaleFactor,
         isMobile: true,
@@ -87,7 +66,7 @@ async function openGame(query, safeArea, keyboard) {
     // At a fixed resolution: taps go where the screens' rectangles say, and a busy machine's
     // frame-time governor would resize the drawing buffer between a tap and the frame that
     // takes it.
-    await page.goto(server.url + query + '&governor=0');
+    await page.goto(suite.server.url + query + '&governor=0');
     await h.waitForFrames(page, 5);
     return { context, page, errors, cdp };
 }
@@ -463,7 +442,7 @@ test('memory over ten matches', async () => {
 });
 
 test('time to the first frame of the main menu, cold and warm, and the bundle', async () => {
-    const context = await browser.newContext({ viewport: { width: h.PHONE.width, height: h.PHONE.height },
+    const context = await suite.browser.newContext({ viewport: { width: h.PHONE.width, height: h.PHONE.height },
         deviceScaleFactor: h.PHONE.deviceScaleFactor, isMobile: true, hasTouch: true });
     try {
         const page = await context.newPage();
@@ -471,7 +450,7 @@ test('time to the first frame of the main menu, cold and warm, and the bundle', 
             await h.waitForHook(page, () => window.arenaTest && window.arenaTest.firstFrameMs > 0);
             return Math.round(await page.evaluate(() => window.arenaTest.firstFrameMs));
         };
-        await page.goto(server.url);
+        await page.goto(suite.server.url);
         const cold = await firstFrame();
         await page.reload();
         const warm = await firstFrame();

@@ -250,7 +250,38 @@ function outputPath(name) {
     return path.join(OUT, name);
 }
 
+// One server and one browser for a test file: started before its first test and stopped after
+// its last. The file's tests put what they measure in `figures`, written at the end to
+// build/e2e/<figuresFile> (when given) and printed; `onEnd(fn)` adds clean-up of the file's own.
+function browserSuite(figuresFile) {
+    const { before, after } = require('node:test');
+    const suite = { server: null, browser: null, figures: {}, ends: [] };
+    suite.onEnd = (fn) => suite.ends.push(fn);
+    before(async () => {
+        requireSite();
+        suite.server = await startServer();
+        suite.browser = await launchBrowser();
+    });
+    after(async () => {
+        if (suite.browser) {
+            await suite.browser.close();
+        }
+        if (suite.server) {
+            suite.server.stop();
+        }
+        for (const end of suite.ends) {
+            end();
+        }
+        if (figuresFile && Object.keys(suite.figures).length > 0) {
+            const text = JSON.stringify(suite.figures, null, 2);
+            fs.writeFileSync(outputPath(figuresFile), text + '\n');
+            console.log(figuresFile + ': ' + text);
+        }
+    });
+    return suite;
+}
+
 module.exports = {
-    PHONE, LIMITS, SITE, ROOT, requireSite, siteReport, served, startServer, launchBrowser, openPhonePage, waitForFrames,
+    browserSuite, PHONE, LIMITS, SITE, ROOT, requireSite, siteReport, served, startServer, launchBrowser, openPhonePage, waitForFrames,
     waitMoreFrames, waitForHook, waitForGame, waitInPage, waitBrowserFrames, hook, distance, touchDrag, bundleSizes, outputPath,
 };

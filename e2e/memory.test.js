@@ -6,9 +6,8 @@
 // clock takes one clamped frame, never an hour of physics steps in a burst.
 'use strict';
 
-const { test: nodeTest, before, after } = require('node:test');
+const { test: nodeTest } = require('node:test');
 const assert = require('node:assert/strict');
-const fs = require('node:fs');
 const h = require('./helpers');
 
 const test = (name, fn) => nodeTest(name, { timeout: 60 * 60 * 1000 }, fn);
@@ -23,33 +22,13 @@ const WARM = 10;
 // The longest game time one frame may add (the engine clamps a frame to a third of a second).
 const LONGEST_FRAME_S = 1 / 3;
 
-let server;
-let browser;
-const figures = {};
-
-before(async () => {
-    h.requireSite();
-    server = await h.startServer();
-    browser = await h.launchBrowser();
-});
-
-after(async () => {
-    if (browser) {
-        await browser.close();
-    }
-    if (server) {
-        server.stop();
-    }
-    if (Object.keys(figures).length > 0) {
-        fs.writeFileSync(h.outputPath('memory-figures.json'), JSON.stringify(figures, null, 2) + '\n');
-        console.log('figures: ' + JSON.stringify(figures, null, 2));
-    }
-});
+const suite = h.browserSuite('memory-figures.json');
+const figures = suite.figures;
 
 // The page with its screens published every frame, and a clock the test can move forward:
 // performance.now() plus an offset (the game reads its time from it).
 async function openGame(query) {
-    const { context, page, errors, cdp } = await h.openPhonePage(browser, 'about:blank');
+    const { context, page, errors, cdp } = await h.openPhonePage(suite.browser, 'about:blank');
     await context.addInitScript(() => {
         window.arenaScreensWanted = true;
         const now = performance.now.bind(performance);
@@ -57,7 +36,7 @@ async function openGame(query) {
         performance.now = () => now() + offset;
         window.arenaTestAdvanceClock = (ms) => { offset += ms; };
     });
-    await page.goto(server.url + query);
+    await page.goto(suite.server.url + query);
     await h.waitForFrames(page, 5);
     return { context, page, errors, cdp };
 }

@@ -4,7 +4,7 @@
 // first frame cold and warm. Figures go to build/e2e/site-figures.json.
 'use strict';
 
-const { test: nodeTest, before, after } = require('node:test');
+const { test: nodeTest } = require('node:test');
 const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const os = require('node:os');
@@ -15,30 +15,12 @@ const h = require('./helpers');
 
 const test = (name, fn) => nodeTest(name, { timeout: 10 * 60 * 1000 }, fn);
 
-let server;
-let browser;
-const figures = {};
+const suite = h.browserSuite('site-figures.json');
+const figures = suite.figures;
 const scratch = [];
-
-before(async () => {
-    h.requireSite();
-    server = await h.startServer();
-    browser = await h.launchBrowser();
-});
-
-after(async () => {
-    if (browser) {
-        await browser.close();
-    }
-    if (server) {
-        server.stop();
-    }
+suite.onEnd(() => {
     for (const dir of scratch) {
         fs.rmSync(dir, { recursive: true, force: true });
-    }
-    if (Object.keys(figures).length > 0) {
-        fs.writeFileSync(h.outputPath('site-figures.json'), JSON.stringify(figures, null, 2) + '\n');
-        console.log('site figures: ' + JSON.stringify(figures, null, 2));
     }
 });
 
@@ -90,7 +72,7 @@ function deploy(from, to) {
 }
 
 async function newPhoneContext(options = {}) {
-    const context = await browser.newContext({
+    const context = await suite.browser.newContext({
         viewport: { width: h.PHONE.width, height: h.PHONE.height },
         deviceScaleFactor: h.PHONE.deviceScaleFactor,
         isMobile: true,
@@ -162,7 +144,7 @@ test('every file is served precompressed by Accept-Encoding, with its type and c
         const raw = fs.readFileSync(path.join(h.SITE, file));
         for (const [accept, encoding] of [['br, gzip', 'br'], ['gzip', 'gzip'], ['', undefined],
             ['gzip;q=0, br;q=0', undefined], ['*', 'br']]) {
-            const r = await get(server.url + file, { 'Accept-Encoding': accept });
+            const r = await get(suite.server.url + file, { 'Accept-Encoding': accept });
             assert.equal(r.status, 200, file);
             assert.equal(r.headers['content-type'], type, file);
             assert.equal(r.headers['cache-control'], 'public, max-age=31536000, immutable', file);
@@ -178,18 +160,18 @@ test('every file is served precompressed by Accept-Encoding, with its type and c
         }
     }
     for (const entry of ['', 'index.html', 'sw.js']) {
-        const r = await get(server.url + entry, { 'Accept-Encoding': 'gzip, br' });
+        const r = await get(suite.server.url + entry, { 'Accept-Encoding': 'gzip, br' });
         assert.equal(r.status, 200, entry);
         assert.equal(r.headers['cache-control'], 'no-cache', `${entry || '/'} is checked every time`);
         assert.equal(r.headers['content-encoding'], 'br', entry);
-        const again = await get(server.url + entry, { 'If-None-Match': r.headers.etag, 'Accept-Encoding': 'gzip, br' });
+        const again = await get(suite.server.url + entry, { 'If-None-Match': r.headers.etag, 'Accept-Encoding': 'gzip, br' });
         assert.equal(again.status, 304, `${entry || '/'} unchanged: not modified`);
     }
-    const head = await get(server.url + report.files['game.wasm'], { 'Accept-Encoding': 'br' }, 'HEAD');
+    const head = await get(suite.server.url + report.files['game.wasm'], { 'Accept-Encoding': 'br' }, 'HEAD');
     assert.equal(head.status, 200);
     assert.equal(head.body.length, 0);
-    assert.equal((await get(server.url + 'game.wasm')).status, 404, 'the unhashed name is gone');
-    assert.equal((await get(server.url + '../CMakeLists.txt')).status, 404);
+    assert.equal((await get(suite.server.url + 'game.wasm')).status, 404, 'the unhashed name is gone');
+    assert.equal((await get(suite.server.url + '../CMakeLists.txt')).status, 404);
     // Every file of the site has both precompressed copies beside it.
     for (const file of [...Object.values(report.files), 'index.html', 'sw.js']) {
         for (const suffix of ['.gz', '.br']) {
@@ -268,7 +250,7 @@ test('a second visit starts from the service worker and plays with the network g
 test('the site is installable: a manifest with its icons and colours, and an offline worker', async () => {
     const context = await newPhoneContext();
     try {
-        const { page, errors } = await visit(context, server.url);
+        const { page, errors } = await visit(context, suite.server.url);
         await waitForWorker(page);
         const cdp = await context.newCDPSession(page);
         const manifest = await cdp.send('Page.getAppManifest');
@@ -409,7 +391,7 @@ test('the screen stays on while a match runs: released when hidden or ended, tak
     const context = await newPhoneContext();
     try {
         await context.addInitScript(fakeWakeLock);
-        const { page, errors } = await visit(context, server.url + '?start=0');  // into a match
+        const { page, errors } = await visit(context, suite.server.url + '?start=0');  // into a match
         const state = () => page.evaluate(() => window.arenaPage.wakeLock);
         await h.waitForHook(page, () => window.arenaPage.wakeLock === 'held');
         await setHidden(page, true);
@@ -446,7 +428,7 @@ test('without the wake lock API, or when it refuses, the game plays on', async (
         const context = await newPhoneContext();
         try {
             await context.addInitScript(script);
-            const { page, errors } = await visit(context, server.url, 10);
+            const { page, errors } = await visit(context, suite.server.url, 10);
             await h.waitMoreFrames(page, 20);
             const expected = name === 'no API' ? 'unsupported' : 'released';
             assert.equal(await page.evaluate(() => window.arenaPage.wakeLock), expected, name);
@@ -460,7 +442,7 @@ test('without the wake lock API, or when it refuses, the game plays on', async (
 test('the pixel ratio is capped at 2', async () => {
     const context = await newPhoneContext({ deviceScaleFactor: 3 });
     try {
-        const { page, errors } = await visit(context, server.url + '?governor=0', 5);
+        const { page, errors } = await visit(context, suite.server.url + '?governor=0', 5);
         const state = await h.hook(page);
         assert.equal(state.width, h.PHONE.width * 2);
         assert.equal(state.height, h.PHONE.height * 2);
@@ -490,7 +472,7 @@ test('long frames lower the resolution and recovered frames raise it again', asy
                 callback(now);
             });
         });
-        const { page, errors } = await visit(context, server.url, 60);
+        const { page, errors } = await visit(context, suite.server.url, 60);
         const full = await h.hook(page);
         assert.equal(full.resolutionScale, 1);
         assert.equal(full.width, 320);
@@ -512,7 +494,7 @@ test('long frames lower the resolution and recovered frames raise it again', asy
 test('a screenshot of the page on a phone is saved under build/e2e', async () => {
     const context = await newPhoneContext();
     try {
-        const { page, errors } = await visit(context, server.url, 30);
+        const { page, errors } = await visit(context, suite.server.url, 30);
         const file = h.outputPath('site-phone.png');
         await page.screenshot({ path: file });
         assert.ok(fs.statSync(file).size > 1000);

@@ -5,7 +5,7 @@
 // numbers, the CPU time of their text work.
 'use strict';
 
-const { test: nodeTest, before, after } = require('node:test');
+const { test: nodeTest } = require('node:test');
 const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const path = require('node:path');
@@ -21,32 +21,12 @@ const test = (name, fn) => nodeTest(name, { timeout: 30 * 60 * 1000 }, fn);
 // size (the test of that comes last).
 const SAMPLE = '?names=1&autodrive=0&governor=0';
 
-let server;
-let browser;
-const figures = {};
-
-before(async () => {
-    h.requireSite();
-    server = await h.startServer();
-    browser = await h.launchBrowser();
-});
-
-after(async () => {
-    if (browser) {
-        await browser.close();
-    }
-    if (server) {
-        server.stop();
-    }
-    if (Object.keys(figures).length > 0) {
-        fs.writeFileSync(h.outputPath('text-figures.json'), JSON.stringify(figures, null, 2) + '\n');
-        console.log('text figures: ' + JSON.stringify(figures, null, 2));
-    }
-});
+const suite = h.browserSuite('text-figures.json');
+const figures = suite.figures;
 
 // Opens the sample with the game's images kept for inspection.
 async function openSample(query, initScript) {
-    const context = await browser.newContext({
+    const context = await suite.browser.newContext({
         viewport: { width: h.PHONE.width, height: h.PHONE.height },
         deviceScaleFactor: h.PHONE.deviceScaleFactor,
         isMobile: true,
@@ -64,7 +44,7 @@ async function openSample(query, initScript) {
     if (initScript) {
         await page.addInitScript(initScript);
     }
-    await page.goto(server.url + query);
+    await page.goto(suite.server.url + query);
     return { context, page, errors, responses };
 }
 

@@ -2,7 +2,7 @@
 // while hidden, a screenshot under build/e2e, and the figures the build is judged by.
 'use strict';
 
-const { test: nodeTest, before, after } = require('node:test');
+const { test: nodeTest } = require('node:test');
 const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const h = require('./helpers');
@@ -10,34 +10,14 @@ const h = require('./helpers');
 // A test that hangs fails after this long, rather than holding up the run.
 const test = (name, fn) => nodeTest(name, { timeout: 10 * 60 * 1000 }, fn);
 
-let server;
-let browser;
-const figures = {};
-
-before(async () => {
-    h.requireSite();
-    server = await h.startServer();
-    browser = await h.launchBrowser();
-});
-
-after(async () => {
-    if (browser) {
-        await browser.close();
-    }
-    if (server) {
-        server.stop();
-    }
-    if (Object.keys(figures).length > 0) {
-        fs.writeFileSync(h.outputPath('figures.json'), JSON.stringify(figures, null, 2) + '\n');
-        console.log('figures: ' + JSON.stringify(figures, null, 2));
-    }
-});
+const suite = h.browserSuite('figures.json');
+const figures = suite.figures;
 
 // Tests that check the drawing buffer's exact size or touch the game turn the frame-time
 // governor off: this machine's software GPU draws the phone's screen slowly enough for it to
 // step in, and a step resizes the drawing buffer between a touch and the frame that takes it.
 test('the page loads and draws a first frame that is not blank', async () => {
-    const { context, page, errors } = await h.openPhonePage(browser, server.url + '?governor=0');
+    const { context, page, errors } = await h.openPhonePage(suite.browser, suite.server.url + '?governor=0');
     try {
         await h.waitForFrames(page, 10);
         const state = await h.hook(page);
@@ -56,7 +36,7 @@ test('the page loads and draws a first frame that is not blank', async () => {
 });
 
 test('the loading bar follows the download', async () => {
-    const context = await browser.newContext({
+    const context = await suite.browser.newContext({
         viewport: { width: h.PHONE.width, height: h.PHONE.height }, isMobile: true, hasTouch: true,
     });
     try {
@@ -82,7 +62,7 @@ test('the loading bar follows the download', async () => {
         await cdp.send('Network.emulateNetworkConditions', {
             offline: false, latency: 20, downloadThroughput: 1024 * 1024, uploadThroughput: 1024 * 1024,
         });
-        await page.goto(server.url);
+        await page.goto(suite.server.url);
         await page.waitForFunction(
             () => document.getElementById('loading').classList.contains('done'),
             null, { timeout: h.LIMITS.load, polling: 100 });
@@ -95,7 +75,7 @@ test('the loading bar follows the download', async () => {
 });
 
 test('the page serves a manifest with icons and a viewport without zoom', async () => {
-    const { context, page } = await h.openPhonePage(browser, server.url);
+    const { context, page } = await h.openPhonePage(suite.browser, suite.server.url);
     try {
         const viewport = await page.$eval('meta[name=viewport]', (el) => el.content);
         assert.match(viewport, /user-scalable=no/);
@@ -108,7 +88,7 @@ test('the page serves a manifest with icons and a viewport without zoom', async 
             assert.equal(response.status(), 200, icon.src);
             assert.equal(response.headers()['content-type'], icon.type, icon.src);
         }
-        const wasm = await page.request.get(server.url + h.served('game.wasm'));
+        const wasm = await page.request.get(suite.server.url + h.served('game.wasm'));
         assert.equal(wasm.headers()['content-type'], 'application/wasm');
         const touchAction = await page.$eval('#canvas', (el) => getComputedStyle(el).touchAction);
         assert.equal(touchAction, 'none');
@@ -118,7 +98,7 @@ test('the page serves a manifest with icons and a viewport without zoom', async 
 });
 
 test('the loop pauses while the page is hidden and resumes when shown', async () => {
-    const { context, page, errors } = await h.openPhonePage(browser, server.url);
+    const { context, page, errors } = await h.openPhonePage(suite.browser, suite.server.url);
     try {
         await h.waitForFrames(page, 5);
         const setHidden = (hidden) => page.evaluate((value) => {
@@ -147,8 +127,8 @@ test('the loop pauses while the page is hidden and resumes when shown', async ()
 test('a GPU context lost in the middle of a match comes back with the match going on', async () => {
     // A match without computer cars, the player's car driving on its own, 1/60 s of game time
     // a frame (it is far from the walls throughout the second or so this takes).
-    const { context, page, errors } = await h.openPhonePage(browser,
-        server.url + '?start=0&ai=0&fixed=1&governor=0');
+    const { context, page, errors } = await h.openPhonePage(suite.browser,
+        suite.server.url + '?start=0&ai=0&fixed=1&governor=0');
     let loads = 0;
     page.on('load', () => ++loads);
     try {
@@ -198,8 +178,8 @@ test('a GPU context lost in the middle of a match comes back with the match goin
 test('a touch drag on the joystick steers the car', async () => {
     // A match without computer cars; the player's car drives straight ahead on its own, 1/60 s
     // of game time a frame (the waits count frames).
-    const { context, page, errors, cdp } = await h.openPhonePage(browser,
-        server.url + '?start=0&ai=0&fixed=1&governor=0');
+    const { context, page, errors, cdp } = await h.openPhonePage(suite.browser,
+        suite.server.url + '?start=0&ai=0&fixed=1&governor=0');
     try {
         await h.waitForFrames(page, 20);
         const before = await h.hook(page);
@@ -224,8 +204,8 @@ test('a touch drag on the joystick steers the car', async () => {
 });
 
 test('a tap on the main menu\'s Play button is received', async () => {
-    const { context, page, errors } = await h.openPhonePage(browser,
-        server.url + '?autodrive=0&governor=0');
+    const { context, page, errors } = await h.openPhonePage(suite.browser,
+        suite.server.url + '?autodrive=0&governor=0');
     try {
         await h.waitForFrames(page, 5);
         await h.waitForHook(page, () => window.arenaTest.buttonReady === 1);
@@ -245,8 +225,8 @@ test('a tap on the main menu\'s Play button is received', async () => {
 test('two fingers at once: steering with the joystick while tapping the dash button', async () => {
     // In a match without computer cars, 1/60 s of game time a frame; the dash button takes
     // taps once the gauge is full.
-    const { context, page, errors, cdp } = await h.openPhonePage(browser,
-        server.url + '?start=0&ai=0&fixed=1&governor=0');
+    const { context, page, errors, cdp } = await h.openPhonePage(suite.browser,
+        suite.server.url + '?start=0&ai=0&fixed=1&governor=0');
     try {
         await h.waitForFrames(page, 5);
         await h.waitForGame(page, () => window.arenaTest.buttonReady === 1, null, 30);
@@ -284,8 +264,8 @@ test('two fingers at once: steering with the joystick while tapping the dash but
 });
 
 test('the name field is edited through a real HTML input', async () => {
-    const { context, page, errors } = await h.openPhonePage(browser,
-        server.url + '?autodrive=0&field=1&governor=0');
+    const { context, page, errors } = await h.openPhonePage(suite.browser,
+        suite.server.url + '?autodrive=0&field=1&governor=0');
     try {
         await h.waitForFrames(page, 10);
         // An input element lies over the field (see-through until editing starts); a tap on the
@@ -313,7 +293,7 @@ test('the name field is edited through a real HTML input', async () => {
 });
 
 test('screenshots of the running game in portrait and landscape are saved under build/e2e', async () => {
-    const { context, page, errors } = await h.openPhonePage(browser, server.url + '?start=0&governor=0');
+    const { context, page, errors } = await h.openPhonePage(suite.browser, suite.server.url + '?start=0&governor=0');
     try {
         await h.waitForFrames(page, 30);
         const portrait = h.outputPath('phone-portrait.png');
@@ -340,7 +320,7 @@ test('screenshots of the running game in portrait and landscape are saved under 
 // command submission) and the wall time between drawn frames (bounded below by the display's
 // 60 Hz; above it when the GPU process, SwiftShader here, cannot keep up).
 async function measureFrames(query, seconds) {
-    const { context, page, errors } = await h.openPhonePage(browser, server.url + query);
+    const { context, page, errors } = await h.openPhonePage(suite.browser, suite.server.url + query);
     try {
         await h.waitForFrames(page, 60);
         const read = () => page.evaluate(() => ({
