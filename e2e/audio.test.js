@@ -19,28 +19,14 @@ const figures = suite.figures;
 
 // A phone context whose pages publish their screens (window.arenaScreens) every frame.
 async function openContext() {
-    const context = await suite.browser.newContext({
-        viewport: { width: h.PHONE.width, height: h.PHONE.height },
-        deviceScaleFactor: h.PHONE.deviceScaleFactor,
-        isMobile: true,
-        hasTouch: true,
-    });
-    context.setDefaultTimeout(h.LIMITS.wait);
-    context.setDefaultNavigationTimeout(h.LIMITS.load);
-    await context.addInitScript(() => {
-        window.arenaScreensWanted = true;
-    });
-    const page = await context.newPage();
-    const errors = [];
-    page.on('console', (m) => { if (m.type() === 'error') errors.push(m.text()); });
-    page.on('pageerror', (e) => errors.push(String(e)));
-    await page.goto(suite.server.url + QUICK);
+    const { context, page, errors } = await h.openPhonePage(suite.browser, suite.server.url + QUICK,
+        { init: h.publishScreens });
     await h.waitForFrames(page, 5);
     await waitForPanel(page, 'MainMenu');
     return { context, page, errors };
 }
 
-const screens = (page) => page.evaluate(() => window.arenaScreens);
+const { screens, waitForPanel } = h;
 const audio = (page) => page.evaluate(() => ({
     state: window.arenaTest.audioState,
     played: window.arenaTest.audioPlayed,
@@ -48,12 +34,6 @@ const audio = (page) => page.evaluate(() => ({
     context: window.Module && window.Module.arenaAudio && window.Module.arenaAudio.context
         ? window.Module.arenaAudio.context.state : 'none',
 }));
-
-async function waitForPanel(page, panel, timeout = h.LIMITS.wait) {
-    await page.waitForFunction((p) => window.arenaScreens && window.arenaScreens.panel === p,
-        panel, { timeout, polling: 100 });
-    await h.waitMoreFrames(page, 3);  // laid out and drawn
-}
 
 async function tapRect(page, rect) {
     assert.ok(rect, 'the element is shown');

@@ -23,34 +23,13 @@ const suite = h.browserSuite();
 // A fresh profile (a new browser context) on a phone page of that orientation, publishing its
 // screens every frame.
 async function openPhone(query, orientation) {
-    const context = await suite.browser.newContext({
-        viewport: { width: orientation.width, height: orientation.height },
-        deviceScaleFactor: h.PHONE.deviceScaleFactor,
-        isMobile: true,
-        hasTouch: true,
-    });
-    context.setDefaultTimeout(h.LIMITS.wait);
-    context.setDefaultNavigationTimeout(h.LIMITS.load);
-    await context.addInitScript(() => {
-        window.arenaScreensWanted = true;
-    });
-    const page = await context.newPage();
-    const errors = [];
-    page.on('console', (m) => { if (m.type() === 'error') errors.push(m.text()); });
-    page.on('pageerror', (e) => errors.push(String(e)));
-    const cdp = await context.newCDPSession(page);
-    await page.goto(suite.server.url + query);
-    await h.waitForFrames(page, 5);
-    return { context, page, errors, cdp };
+    const opened = await h.openPhonePage(suite.browser, suite.server.url + query,
+        { viewport: orientation, init: h.publishScreens });
+    await h.waitForFrames(opened.page, 5);
+    return opened;
 }
 
-const screens = (page) => page.evaluate(() => window.arenaScreens);
-
-async function waitForPanel(page, panel, timeout = h.LIMITS.wait) {
-    await page.waitForFunction((p) => window.arenaScreens && window.arenaScreens.panel === p,
-        panel, { timeout, polling: 100 });
-    await h.waitMoreFrames(page, 3);
-}
+const { screens, waitForPanel } = h;
 
 // Degrees from `b` to `a`, folded into -180..180.
 function angleBetween(a, b) {

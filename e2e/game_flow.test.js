@@ -26,52 +26,41 @@ const figures = suite.figures;
 // phone's keyboard as a browser that only shrinks the visual viewport reports it (headless
 // Chromium shows none): the visual viewport keeps that fraction of the height, from the top.
 async function openGame(query, safeArea, keyboard) {
-    const context = await suite.browser.newContext({
-        viewport: { width: h.PHONE.width, height: h.PHONE.height },
-        deviceScaleFactor: h.PHONE.deviceScaleFactor,
-        isMobile: true,
-        hasTouch: true,
-    });
-    context.setDefaultTimeout(h.LIMITS.wait);
-    context.setDefaultNavigationTimeout(h.LIMITS.load);
-    await context.addInitScript(([inset, fraction]) => {
-        window.arenaScreensWanted = true;
-        if (inset) {
-            window.arenaSafeAreaTest = inset;
-        }
-        if (fraction) {
-            const viewport = new EventTarget();
-            let shown = false;
-            Object.defineProperties(viewport, {
-                width: { get: () => window.innerWidth },
-                height: { get: () => window.innerHeight * (shown ? fraction : 1) },
-                offsetTop: { value: 0 },
-                offsetLeft: { value: 0 },
-                pageTop: { value: 0 },
-                pageLeft: { value: 0 },
-                scale: { value: 1 },
-            });
-            Object.defineProperty(window, 'visualViewport', { configurable: true, get: () => viewport });
-            window.arenaTestKeyboard = (on) => {
-                shown = on;
-                viewport.dispatchEvent(new Event('resize'));
-            };
-        }
-    }, [safeArea || null, keyboard || 0]);
-    const page = await context.newPage();
-    const errors = [];
-    page.on('console', (m) => { if (m.type() === 'error') errors.push(m.text()); });
-    page.on('pageerror', (e) => errors.push(String(e)));
-    const cdp = await context.newCDPSession(page);
     // At a fixed resolution: taps go where the screens' rectangles say, and a busy machine's
     // frame-time governor would resize the drawing buffer between a tap and the frame that
     // takes it.
-    await page.goto(suite.server.url + query + '&governor=0');
-    await h.waitForFrames(page, 5);
-    return { context, page, errors, cdp };
+    const opened = await h.openPhonePage(suite.browser, suite.server.url + query + '&governor=0', {
+        init: ([inset, fraction]) => {
+            window.arenaScreensWanted = true;
+            if (inset) {
+                window.arenaSafeAreaTest = inset;
+            }
+            if (fraction) {
+                const viewport = new EventTarget();
+                let shown = false;
+                Object.defineProperties(viewport, {
+                    width: { get: () => window.innerWidth },
+                    height: { get: () => window.innerHeight * (shown ? fraction : 1) },
+                    offsetTop: { value: 0 },
+                    offsetLeft: { value: 0 },
+                    pageTop: { value: 0 },
+                    pageLeft: { value: 0 },
+                    scale: { value: 1 },
+                });
+                Object.defineProperty(window, 'visualViewport', { configurable: true, get: () => viewport });
+                window.arenaTestKeyboard = (on) => {
+                    shown = on;
+                    viewport.dispatchEvent(new Event('resize'));
+                };
+            }
+        },
+        initArg: [safeArea || null, keyboard || 0],
+    });
+    await h.waitForFrames(opened.page, 5);
+    return opened;
 }
 
-const screens = (page) => page.evaluate(() => window.arenaScreens);
+const { screens } = h;
 
 // Within `seconds` of game time, or by default within the few frames a tap takes.
 async function waitForPanel(page, panel, seconds = null) {

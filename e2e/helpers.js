@@ -96,15 +96,18 @@ function launchBrowser() {
 }
 
 // A phone-like page that records console errors and uncaught exceptions.
-async function openPhonePage(browser, url) {
+async function openPhonePage(browser, url, { viewport = PHONE, init = null, initArg } = {}) {
     const context = await browser.newContext({
-        viewport: { width: PHONE.width, height: PHONE.height },
+        viewport: { width: viewport.width, height: viewport.height },
         deviceScaleFactor: PHONE.deviceScaleFactor,
         isMobile: true,
         hasTouch: true,
     });
     context.setDefaultTimeout(LIMITS.wait);
     context.setDefaultNavigationTimeout(LIMITS.load);
+    if (init) {
+        await context.addInitScript(init, initArg);
+    }
     const page = await context.newPage();
     const errors = [];
     page.on('console', (message) => {
@@ -116,6 +119,21 @@ async function openPhonePage(browser, url) {
     const cdp = await context.newCDPSession(page);
     await page.goto(url);
     return { context, page, errors, cdp };
+}
+
+// Asks a page to publish its screens (window.arenaScreens) every frame: an init script.
+function publishScreens() {
+    window.arenaScreensWanted = true;
+}
+
+// The screens a page published last (panel, rectangles, labels).
+const screens = (page) => page.evaluate(() => window.arenaScreens);
+
+// Waits until the page shows `panel`, then for it to be laid out and drawn.
+async function waitForPanel(page, panel, timeout = LIMITS.wait) {
+    await page.waitForFunction((p) => window.arenaScreens && window.arenaScreens.panel === p,
+        panel, { timeout, polling: 100 });
+    await waitMoreFrames(page, 3);
 }
 
 // Runs in the page at every poll of a wait (see waitInPage): {met} once the predicate holds,
@@ -282,6 +300,6 @@ function browserSuite(figuresFile) {
 }
 
 module.exports = {
-    browserSuite, PHONE, LIMITS, SITE, ROOT, requireSite, siteReport, served, startServer, launchBrowser, openPhonePage, waitForFrames,
+    browserSuite, publishScreens, screens, waitForPanel, PHONE, LIMITS, SITE, ROOT, requireSite, siteReport, served, startServer, launchBrowser, openPhonePage, waitForFrames,
     waitMoreFrames, waitForHook, waitForGame, waitInPage, waitBrowserFrames, hook, distance, touchDrag, bundleSizes, outputPath,
 };

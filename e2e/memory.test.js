@@ -28,26 +28,20 @@ const figures = suite.figures;
 // The page with its screens published every frame, and a clock the test can move forward:
 // performance.now() plus an offset (the game reads its time from it).
 async function openGame(query) {
-    const { context, page, errors, cdp } = await h.openPhonePage(suite.browser, 'about:blank');
-    await context.addInitScript(() => {
-        window.arenaScreensWanted = true;
-        const now = performance.now.bind(performance);
-        let offset = 0;
-        performance.now = () => now() + offset;
-        window.arenaTestAdvanceClock = (ms) => { offset += ms; };
+    const opened = await h.openPhonePage(suite.browser, suite.server.url + query, {
+        init: () => {
+            window.arenaScreensWanted = true;
+            const now = performance.now.bind(performance);
+            let offset = 0;
+            performance.now = () => now() + offset;
+            window.arenaTestAdvanceClock = (ms) => { offset += ms; };
+        },
     });
-    await page.goto(suite.server.url + query);
-    await h.waitForFrames(page, 5);
-    return { context, page, errors, cdp };
+    await h.waitForFrames(opened.page, 5);
+    return opened;
 }
 
-const screens = (page) => page.evaluate(() => window.arenaScreens);
-
-async function waitForPanel(page, panel, timeout = h.LIMITS.wait) {
-    await page.waitForFunction((p) => window.arenaScreens && window.arenaScreens.panel === p,
-        panel, { timeout, polling: 100 });
-    await h.waitMoreFrames(page, 3);
-}
+const { screens, waitForPanel } = h;
 
 // Taps a button of the screens' rectangles by its name until the panel changes (a tap in a
 // frame that was still laying the panel out may fall beside it).
