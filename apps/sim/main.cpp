@@ -18,6 +18,7 @@
 #include "game/tuning/printable.h"
 #include "game/tuning/settings_file.h"
 #include "options.h"
+#include "platform/base/file_kind.h"
 #include "run.h"
 
 #ifndef ARENA_DEFAULT_SETTINGS
@@ -78,22 +79,6 @@ private:
     char buffer_[1 << 14];
 };
 
-const char* KindOf(mode_t mode) {
-    if (S_ISDIR(mode)) {
-        return "a directory";
-    }
-    if (S_ISFIFO(mode)) {
-        return "a named pipe";
-    }
-    if (S_ISCHR(mode) || S_ISBLK(mode)) {
-        return "a device";
-    }
-    if (S_ISSOCK(mode)) {
-        return "a socket";
-    }
-    return "not a regular file";
-}
-
 // Opens the events file: a regular file (emptied) or a new one. Anything else is refused
 // before anything is written, and opening never waits (a named pipe without a reader).
 int OpenEvents(const std::string& path, std::string& problem) {
@@ -102,7 +87,8 @@ int OpenEvents(const std::string& path, std::string& problem) {
     if (fd < 0) {
         struct stat info {};
         if (errno == ENXIO && ::stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
-            problem = std::string("it is ") + KindOf(info.st_mode) + ", not a regular file";
+            problem =
+                std::string("it is ") + arena::FileKind(info.st_mode) + ", not a regular file";
         } else {
             problem = std::strerror(errno);
         }
@@ -112,7 +98,7 @@ int OpenEvents(const std::string& path, std::string& problem) {
     if (::fstat(fd, &info) != 0) {
         problem = std::strerror(errno);
     } else if (!S_ISREG(info.st_mode)) {
-        problem = std::string("it is ") + KindOf(info.st_mode) + ", not a regular file";
+        problem = std::string("it is ") + arena::FileKind(info.st_mode) + ", not a regular file";
     } else if (::ftruncate(fd, 0) != 0 || ::fcntl(fd, F_SETFL, 0) != 0) {
         problem = std::strerror(errno);
     } else {

@@ -19,6 +19,7 @@
 #include <nlohmann/json.hpp>
 
 #include "game/tuning/printable.h"
+#include "platform/base/file_kind.h"
 
 namespace GameAssets::Scripts::GameSettingsNamespace {
 namespace {
@@ -954,25 +955,8 @@ SettingsLoad ParseGameSettings(std::string_view text, std::string_view fileName,
 
 namespace {
 
-// What a file that is not a regular file is, for the refusal.
-const char* KindOf(mode_t mode) {
-    if (S_ISDIR(mode)) {
-        return "a directory";
-    }
-    if (S_ISFIFO(mode)) {
-        return "a named pipe";
-    }
-    if (S_ISCHR(mode) || S_ISBLK(mode)) {
-        return "a device";
-    }
-    if (S_ISSOCK(mode)) {
-        return "a socket";
-    }
-    return "not a regular file";
-}
-
 std::string NotRegular(mode_t mode) {
-    return std::string("cannot read: it is ") + KindOf(mode) + ", not a regular file";
+    return std::string("cannot read: it is ") + arena::FileKind(mode) + ", not a regular file";
 }
 
 std::string TooLarge(std::uintmax_t size) {
