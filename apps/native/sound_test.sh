@@ -5,15 +5,7 @@
 # usage: sound_test.sh ARENA_NATIVE
 set -eu
 exe=$1
-if ! command -v xvfb-run >/dev/null 2>&1; then
-    echo "SKIP: xvfb-run is missing (apt-get install xvfb); the native sound was not checked"
-    exit 77
-fi
-export ASAN_OPTIONS="${ASAN_OPTIONS:-}${ASAN_OPTIONS:+:}detect_leaks=0"
-export ALSOFT_DRIVERS=null
-XDG_CONFIG_HOME="$(mktemp -d)"
-export XDG_CONFIG_HOME
-trap 'rm -rf "$XDG_CONFIG_HOME"' EXIT
+. "$(dirname "$0")/test_env.sh" "the native sound"
 prefs="$XDG_CONFIG_HOME/gear-arena/preferences.txt"
 run() {
     xvfb-run -a -s "-screen 0 1280x1024x24" "$exe" --size 270x480 --msaa 0 --report "$@"
