@@ -205,19 +205,10 @@ bool SavePng(arena::render::Renderer& renderer, const std::string& path) {
     return stbi_write_png(path.c_str(), w, h, 4, rgba.data(), w * 4) != 0;
 }
 
-// The game flow of the menu scene loaded now, if any.
-gs::GameManagement::GameState* CurrentGameState(arena::Engine& engine) {
-    auto* scope = arena::di::FindScope<gs::DI::AppScope>(engine);
-    if (scope == nullptr || !scope->IsBuilt()) {
-        return nullptr;
-    }
-    return scope->GetContainer().TryResolve<gs::GameManagement::GameState>();
-}
-
 // Fires StartGame as the Play button would; false while the menu is not up yet.
 bool StartMatch(arena::Engine& engine) {
     using gs::GameManagement::StateTriggers;
-    auto* state = CurrentGameState(engine);
+    auto* state = arena::content::CurrentGameState(engine);
     if (state == nullptr || !state->CanFire(StateTriggers::StartGame)) {
         return false;
     }

@@ -31,15 +31,6 @@ using GameManagement::States;
 using GameManagement::ToString;
 using GameManagement::Transition;
 
-// The game flow of the menu scene loaded now, if any.
-GameState* CurrentGameState(arena::Engine& engine) {
-    auto* scope = arena::di::FindScope<DI::AppScope>(engine);
-    if (scope == nullptr || !scope->IsBuilt()) {
-        return nullptr;
-    }
-    return scope->GetContainer().TryResolve<GameState>();
-}
-
 class Run {
 public:
     Run(const Options& options, std::shared_ptr<const GameSettingsNamespace::GameSettings> settings,
@@ -122,7 +113,7 @@ public:
                     arena::content::PressEndScreenButton(engine_, false)) {
                     menuPlayDue_ = true;
                 } else if (!arena::content::PressEndScreenButton(engine_, true)) {
-                    if (GameState* gameState = CurrentGameState(engine_)) {
+                    if (GameState* gameState = arena::content::CurrentGameState(engine_)) {
                         gameState->Fire(GameManagement::StateTriggers::Respawn);
                     }
                 }
@@ -133,7 +124,7 @@ public:
                 if (hooks_ != nullptr) {
                     hooks_->MenuShown(engine_);
                 }
-                GameState* gameState = CurrentGameState(engine_);
+                GameState* gameState = arena::content::CurrentGameState(engine_);
                 if (gameState == nullptr ||
                     !gameState->CanFire(GameManagement::StateTriggers::StartGame) ||
                     !arena::content::PlayFromMainMenu(engine_, menuInput_)) {
@@ -197,7 +188,7 @@ private:
         }
         // A new application scope: follow its game flow. The stream replays the start-up
         // transition that happened while the scene was built.
-        GameState* gameState = CurrentGameState(engine_);
+        GameState* gameState = arena::content::CurrentGameState(engine_);
         if (gameState == nullptr) {
             return;
         }
@@ -217,7 +208,7 @@ private:
     }
 
     bool FireScheduled(const ScheduledTrigger& scheduled, std::string& message) {
-        GameState* gameState = CurrentGameState(engine_);
+        GameState* gameState = arena::content::CurrentGameState(engine_);
         std::string_view state = state_ ? ToString(*state_) : "none";
         if (gameState == nullptr || !gameState->CanFire(scheduled.trigger)) {
             log_.Write("refused", engine_.Time(),

@@ -193,15 +193,6 @@ void AddNameField(App& app) {
      })).AddTo(object);
 }
 
-// The game flow of the menu scene loaded now, if any.
-gs::GameManagement::GameState* CurrentGameState(arena::Engine& engine) {
-    auto* scope = arena::di::FindScope<gs::DI::AppScope>(engine);
-    if (scope == nullptr || !scope->IsBuilt()) {
-        return nullptr;
-    }
-    return scope->GetContainer().TryResolve<gs::GameManagement::GameState>();
-}
-
 // The button on the object of that name in the loaded scenes, shown or not.
 arena::ui::Button* FindButton(const arena::Engine& engine, std::string_view name) {
     std::vector<arena::ui::Button*> buttons;
@@ -256,7 +247,7 @@ void WatchScene(App& app, const arena::SceneLoaded& loaded) {
     }
     WatchButton(app, FindButton(engine, "Play"));
     // The page keeps the screen on while a match runs (a new menu scene: a new game flow).
-    if (auto* state = CurrentGameState(engine)) {
+    if (auto* state = arena::content::CurrentGameState(engine)) {
         app.matchRunning =
             state->ObserveStateComplete() |
             arena::rx::Subscribe([](const gs::GameManagement::Transition& t) {
@@ -280,7 +271,7 @@ void Frame(void* arg) {
         ratio);
     if (!app.started && app.start >= 0 && app.engine->Time().time >= app.start) {
         using gs::GameManagement::StateTriggers;
-        auto* state = CurrentGameState(*app.engine);
+        auto* state = arena::content::CurrentGameState(*app.engine);
         if (state != nullptr && state->CanFire(StateTriggers::StartGame)) {
             app.started = true;
             state->Fire(StateTriggers::StartGame);

@@ -6,6 +6,7 @@
 
 #include "content/game_sound.h"
 #include "content/preferences.h"
+#include "content/scenes.h"
 #include "content/sound_cues.h"
 #include "game/flow/constants.h"
 #include "game/flow/game_state.h"
@@ -46,12 +47,6 @@ public:
     bool paused = false;
     bool quitting = false;  // the match is left from the pause card: not a finished match
 };
-
-GameState* FindGameState(Engine& engine) {
-    auto* scope = di::FindScope<gs::DI::AppScope>(engine);
-    return scope != nullptr && scope->IsBuilt() ? scope->GetContainer().TryResolve<GameState>()
-                                                : nullptr;
-}
 
 GameObject* Child(GameObject* parent, std::string_view name) {
     if (parent == nullptr) {
@@ -171,7 +166,7 @@ void Act(Engine& engine, Action action, GameObject* card, void (*vibrate)(int)) 
             break;
         case Action::Quit: {
             SetPaused(engine, card, false);
-            GameState* state = FindGameState(engine);
+            GameState* state = CurrentGameState(engine);
             if (state == nullptr || !state->CanFire(StateTriggers::FinishGame)) {
                 return;
             }
@@ -404,7 +399,7 @@ void BuildBests(Scene& scene, GameObject& safe) {
     bests.Show(false);
 
     // Each finished match is weighed as the end screen shows it (the same clock reading).
-    GameState* state = FindGameState(engine);
+    GameState* state = CurrentGameState(engine);
     if (state == nullptr) {
         return;
     }

@@ -17,6 +17,7 @@
 #include "game/vehicle/gear_level_manager.h"
 #include "game/vehicle/player_stats.h"
 #include "game/vehicle/vcam_target_assigner.h"
+#include "platform/di/lifetime_scope.h"
 #include "platform/physics/collider.h"
 #include "platform/physics/physics_world.h"
 #include "platform/pool/object_pool.h"
@@ -124,6 +125,14 @@ void RegisterScenes(Engine& engine, std::shared_ptr<const GameSettings> settings
 
 TemplateRef FindTemplate(std::string_view name) {
     return FindGameTemplate(name);
+}
+
+gs::GameManagement::GameState* CurrentGameState(Engine& engine) {
+    auto* scope = di::FindScope<gs::DI::AppScope>(engine);
+    if (scope == nullptr || !scope->IsBuilt()) {
+        return nullptr;
+    }
+    return scope->GetContainer().TryResolve<gs::GameManagement::GameState>();
 }
 
 }  // namespace arena::content

@@ -6,6 +6,7 @@
 #include <memory>
 #include <string_view>
 
+#include "game/flow/game_state.h"
 #include "game/tuning/game_settings.h"
 #include "platform/core/engine.h"
 
@@ -20,6 +21,10 @@ inline constexpr Vec3 kPlayerStart{0, 0, -6};
 void RegisterScenes(
     Engine& engine,
     std::shared_ptr<const GameAssets::Scripts::GameSettingsNamespace::GameSettings> settings);
+
+// The game flow of the menu scene loaded now, or nullptr (between scenes, or before the
+// menu scene's scope is built).
+GameAssets::Scripts::GameManagement::GameState* CurrentGameState(Engine& engine);
 
 // The template that content offers under `name` (car models, the computer car, gear, trap,
 // effects, floating number), or nullptr. This is
