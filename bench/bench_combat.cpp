@@ -10,10 +10,10 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <ctime>
 #include <memory>
 #include <vector>
 
+#include "budget.h"
 #include "content/game_templates.h"
 #include "content/scenes.h"
 #include "game/ai/ai_spawner.h"
@@ -185,13 +185,9 @@ void BM_FightFrameSpread(benchmark::State& state) {
         std::vector<double> ms;
         ms.reserve(kFrames);
         for (int i = 0; i < kFrames; ++i) {
-            timespec a{};
-            timespec b{};
-            clock_gettime(CLOCK_THREAD_CPUTIME_ID, &a);
+            const double start = arena::sim::ThreadCpuMs();
             fight.Frame();
-            clock_gettime(CLOCK_THREAD_CPUTIME_ID, &b);
-            ms.push_back(static_cast<double>(b.tv_sec - a.tv_sec) * 1e3 +
-                         static_cast<double>(b.tv_nsec - a.tv_nsec) * 1e-6);
+            ms.push_back(arena::sim::ThreadCpuMs() - start);
         }
         std::sort(ms.begin(), ms.end());
         auto at = [&ms](double q) {

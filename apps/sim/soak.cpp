@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "budget.h"
 #include "content/flags.h"
 #include "content/scenes.h"
 #include "event_log.h"
@@ -56,14 +57,6 @@ protected:
     int overflow(int c) override { return c; }
     std::streamsize xsputn(const char* /*s*/, std::streamsize n) override { return n; }
 };
-
-// CPU time of this thread, in milliseconds: time the frame's work took, which a machine busy
-// with other processes stretches far less than the wall clock.
-double ThreadMs() {
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
-}
 
 double WallSeconds() {
     timespec t{};
@@ -131,11 +124,11 @@ public:
     Soak(double minutes, uint64_t seed, double slowFloorMs)
         : minutes_(minutes), random_(seed), slowFloorMs_(slowFloorMs), began_(WallSeconds()) {}
 
-    void BeforeStep(arena::Engine& /*engine*/) override { frameStart_ = ThreadMs(); }
+    void BeforeStep(arena::Engine& /*engine*/) override { frameStart_ = arena::sim::ThreadCpuMs(); }
 
     // The step draws too (headless), the UI and its text images included.
     void AfterStep(arena::Engine& engine) override {
-        const double ms = ThreadMs() - frameStart_;
+        const double ms = arena::sim::ThreadCpuMs() - frameStart_;
         // The frames of a scene load build a whole scene; they are timed on their own.
         if (engine.Time().frameCount == loadFrame_ + 1 || inMatch_ == false) {
             slowestLoadMs_ = std::max(slowestLoadMs_, ms);
