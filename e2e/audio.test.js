@@ -11,8 +11,9 @@ const h = require('./helpers');
 const test = (name, fn) => nodeTest(name, { timeout: 20 * 60 * 1000 }, fn);
 
 // Computer cars start above the player's level and chase it: a match ends within seconds.
-const QUICK = '?autodrive=0&quickdeath=1';
-const DEATH_WAIT = 240000;
+const QUICK = '?autodrive=0&quickdeath=1&governor=0';
+// The longest a quick match may take to end, in seconds of game time.
+const DEATH_WAIT = 120;
 
 const suite = h.browserSuite('audio-figures.json');
 const figures = suite.figures;
@@ -26,7 +27,7 @@ async function openContext() {
     return { context, page, errors };
 }
 
-const { screens, waitForPanel } = h;
+const { screens, waitForPanel, tapRect, tapUntil } = h;
 const audio = (page) => page.evaluate(() => ({
     state: window.arenaTest.audioState,
     played: window.arenaTest.audioPlayed,
@@ -34,27 +35,6 @@ const audio = (page) => page.evaluate(() => ({
     context: window.Module && window.Module.arenaAudio && window.Module.arenaAudio.context
         ? window.Module.arenaAudio.context.state : 'none',
 }));
-
-async function tapRect(page, rect) {
-    assert.ok(rect, 'the element is shown');
-    await page.touchscreen.tap(rect.x + rect.w / 2, rect.y + rect.h / 2);
-}
-
-// Taps the control `name` until `done()` (run in the page) holds: a tap lost to a busy
-// machine's frame is tapped again, as a player would.
-async function tapUntil(page, name, done, arg) {
-    for (let attempt = 0; attempt < 4; ++attempt) {
-        await tapRect(page, (await screens(page)).rects[name]);
-        try {
-            await page.waitForFunction(done, arg, { timeout: 10000, polling: 50 });
-            return;
-        } catch (e) {
-            if (attempt === 3) {
-                throw e;
-            }
-        }
-    }
-}
 
 // "Mm Ss" to seconds.
 function seconds(text) {

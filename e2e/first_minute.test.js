@@ -10,8 +10,8 @@ const h = require('./helpers');
 
 const test = (name, fn) => nodeTest(name, { timeout: 20 * 60 * 1000 }, fn);
 
-// The longest a match may take to reach a moment, in milliseconds of wall time.
-const MOMENT_WAIT = 240000;
+// The longest a match may take to reach a moment, in seconds of game time.
+const MOMENT_WAIT = 240;
 
 const ORIENTATIONS = [
     { name: 'portrait', width: h.PHONE.width, height: h.PHONE.height },
@@ -52,10 +52,10 @@ for (const orientation of ORIENTATIONS) {
     test(`${orientation.name}: the stick steers true across a step of the drawing resolution`,
         async () => {
             const { context, page, errors, cdp } =
-                await openPhone('?start=0&governor=0&ai=0&gears=0', orientation);
+                await openPhone('?start=0&governor=0&fixed=1&ai=0&gears=0', orientation);
             try {
                 await waitForPanel(page, 'IngameMenu');
-                await page.waitForFunction(() => window.arenaScreens.carAlive, null, { polling: 50 });
+                await h.waitForHook(page, () => window.arenaScreens.carAlive);
                 await h.waitMoreFrames(page, 3);
                 // It started facing the middle and has driven straight since: on a slow machine
                 // it may have passed the middle already, but it is still on the line through it
@@ -102,30 +102,29 @@ for (const orientation of ORIENTATIONS) {
 
     test(`${orientation.name}: a new player's first match from the menu to the end screen`,
         async () => {
-            const { context, page, errors } = await openPhone('?autodrive=1', orientation);
+            const { context, page, errors } = await openPhone('?autodrive=1&governor=0', orientation);
             const shot = (moment) => page.screenshot(
                 { path: h.outputPath(`first-minute-${moment}-${orientation.name}.png`) });
             try {
                 await waitForPanel(page, 'MainMenu');
                 await shot('menu');
-                const play = (await screens(page)).rects.play;
-                await page.touchscreen.tap(play.x + play.w / 2, play.y + play.h / 2);
+                await h.tapAway(page, 'play');
                 await waitForPanel(page, 'IngameMenu');
-                await page.waitForFunction(() => window.arenaScreens.carAlive, null, { polling: 50 });
+                await h.waitForHook(page, () => window.arenaScreens.carAlive);
                 let s = await screens(page);
                 assert.equal(s.board.lines[0], 'You', 'the board shows the player before it fills');
                 assert.ok(s.hint.steer && s.hint.dash, 'the first match shows its hint');
                 await shot('start');
 
                 // A level-up (the car drives itself to the gears).
-                await page.waitForFunction(() => window.arenaTest.carLevel >= 2 ||
-                    window.arenaScreens.panel !== 'IngameMenu', null, { timeout: MOMENT_WAIT, polling: 50 });
+                await h.waitForGame(page, () => window.arenaTest.carLevel >= 2 ||
+                    window.arenaScreens.panel !== 'IngameMenu', null, MOMENT_WAIT);
                 if ((await screens(page)).panel === 'IngameMenu') {
                     await shot('level-up');
                 }
                 // A kill, if the match gives one before the end.
-                await page.waitForFunction(() => window.arenaTest.carKills >= 1 ||
-                    window.arenaScreens.panel !== 'IngameMenu', null, { timeout: MOMENT_WAIT, polling: 50 });
+                await h.waitForGame(page, () => window.arenaTest.carKills >= 1 ||
+                    window.arenaScreens.panel !== 'IngameMenu', null, MOMENT_WAIT);
                 if ((await screens(page)).panel === 'IngameMenu') {
                     await shot('kill');
                 }

@@ -60,15 +60,7 @@ async function openGame(query, safeArea, keyboard) {
     return opened;
 }
 
-const { screens } = h;
-
-// Within `seconds` of game time, or by default within the few frames a tap takes.
-async function waitForPanel(page, panel, seconds = null) {
-    const shown = (p) => window.arenaScreens && window.arenaScreens.panel === p;
-    await (seconds === null ? h.waitForHook(page, shown, panel) :
-        h.waitForGame(page, shown, panel, seconds));
-    await h.waitMoreFrames(page, 3);  // laid out and drawn
-}
+const { screens, waitForPanel, tapAway } = h;
 
 function centre(rect) {
     assert.ok(rect, 'the element is shown');
@@ -91,24 +83,6 @@ async function shoot(page, name) {
     await page.setViewportSize({ width: h.PHONE.width, height: h.PHONE.height });
     await h.waitForHook(page, () => window.arenaTest.width < window.arenaTest.height);
     await h.waitMoreFrames(page, 4);
-}
-
-// Taps the button `name` of the screen shown now until the screen changes (a tap that lands in
-// a frame where the button is not yet hit-testable is tapped again).
-async function tapAway(page, name) {
-    const from = (await screens(page)).panel;
-    for (let attempt = 0; attempt < 3; ++attempt) {
-        await tap(page, (await screens(page)).rects[name]);
-        try {
-            await h.waitForHook(page, (p) => window.arenaScreens.panel !== p, from,
-                { frames: 30, wallMs: 15000 });
-            return;
-        } catch (e) {
-            if (attempt === 2) {
-                throw e;
-            }
-        }
-    }
 }
 
 // Taps the name field, types `text` into the page's HTML input over it.

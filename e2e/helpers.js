@@ -2,6 +2,7 @@
 // with WebGL through SwiftShader, touch input and the page's test hook.
 'use strict';
 
+const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const path = require('node:path');
 const { spawn } = require('node:child_process');
@@ -129,11 +130,41 @@ function publishScreens() {
 // The screens a page published last (panel, rectangles, labels).
 const screens = (page) => page.evaluate(() => window.arenaScreens);
 
-// Waits until the page shows `panel`, then for it to be laid out and drawn.
-async function waitForPanel(page, panel, timeout = LIMITS.wait) {
-    await page.waitForFunction((p) => window.arenaScreens && window.arenaScreens.panel === p,
-        panel, { timeout, polling: 100 });
+// Waits until the page shows `panel`, then for it to be laid out and drawn: within `seconds` of
+// game time, or by default within the few frames a tap takes.
+async function waitForPanel(page, panel, seconds = null) {
+    const shown = (p) => window.arenaScreens && window.arenaScreens.panel === p;
+    await (seconds === null ? waitForHook(page, shown, panel) : waitForGame(page, shown, panel, seconds));
     await waitMoreFrames(page, 3);
+}
+
+// Taps the middle of a rectangle of the published screens.
+async function tapRect(page, rect) {
+    assert.ok(rect, 'the element is shown');
+    await page.touchscreen.tap(rect.x + rect.w / 2, rect.y + rect.h / 2);
+}
+
+// Taps the element `name` of the screens shown now until `done(arg)`, run in the page, holds (a
+// tap that lands in a frame where the element is not yet hit-testable is tapped again). Each
+// try waits 30 frames at least, so a slow machine's tap is never taken twice.
+async function tapUntil(page, name, done, arg) {
+    for (let attempt = 0; ; ++attempt) {
+        await tapRect(page, (await screens(page)).rects[name]);
+        try {
+            await waitForHook(page, done, arg, { frames: 30, wallMs: 15000 });
+            return;
+        } catch (e) {
+            if (attempt === 2) {
+                throw e;
+            }
+        }
+    }
+}
+
+// Taps the button `name` until the screen changes.
+async function tapAway(page, name) {
+    const from = (await screens(page)).panel;
+    await tapUntil(page, name, (p) => window.arenaScreens.panel !== p, from);
 }
 
 // Runs in the page at every poll of a wait (see waitInPage): {met} once the predicate holds,
@@ -300,6 +331,6 @@ function browserSuite(figuresFile) {
 }
 
 module.exports = {
-    browserSuite, publishScreens, screens, waitForPanel, PHONE, LIMITS, SITE, ROOT, requireSite, siteReport, served, startServer, launchBrowser, openPhonePage, waitForFrames,
+    browserSuite, publishScreens, screens, waitForPanel, tapRect, tapUntil, tapAway, PHONE, LIMITS, SITE, ROOT, requireSite, siteReport, served, startServer, launchBrowser, openPhonePage, waitForFrames,
     waitMoreFrames, waitForHook, waitForGame, waitInPage, waitBrowserFrames, hook, distance, touchDrag, bundleSizes, outputPath,
 };

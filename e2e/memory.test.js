@@ -13,9 +13,9 @@ const h = require('./helpers');
 const test = (name, fn) => nodeTest(name, { timeout: 60 * 60 * 1000 }, fn);
 
 // Computer cars start above the player's level and chase it: a match ends within seconds.
-const QUICK = '?autodrive=0&quickdeath=1';
-// The longest a quick match may take to end, in milliseconds of wall time.
-const DEATH_WAIT = 240000;
+const QUICK = '?autodrive=0&quickdeath=1&governor=0';
+// The longest a quick match may take to end, in seconds of game time.
+const DEATH_WAIT = 120;
 const MATCHES = 30;
 // Matches that warm the page up: caches fill, pools grow to their working size, the JIT settles.
 const WARM = 10;
@@ -41,27 +41,7 @@ async function openGame(query) {
     return opened;
 }
 
-const { screens, waitForPanel } = h;
-
-// Taps a button of the screens' rectangles by its name until the panel changes (a tap in a
-// frame that was still laying the panel out may fall beside it).
-async function tapButton(page, name) {
-    const from = (await screens(page)).panel;
-    for (let attempt = 0; ; ++attempt) {
-        const rect = (await screens(page)).rects[name];
-        assert.ok(rect, `the ${name} button is shown`);
-        await page.touchscreen.tap(rect.x + rect.w / 2, rect.y + rect.h / 2);
-        try {
-            await page.waitForFunction((p) => window.arenaScreens.panel !== p, from,
-                { timeout: 15000, polling: 50 });
-            return;
-        } catch (e) {
-            if (attempt === 2) {
-                throw e;
-            }
-        }
-    }
-}
+const { screens, waitForPanel, tapAway } = h;
 
 // A figure grows with the matches when even its lowest value over the last third of the run is
 // above every value of the warm matches' middle third: a sawtooth of collections and caches
@@ -80,7 +60,7 @@ test('thirty matches: what lives in the page stays bounded once warm', async () 
         const samples = [];
         await waitForPanel(page, 'MainMenu');
         for (let match = 1; match <= MATCHES; ++match) {
-            await tapButton(page, match === 1 ? 'play' : 'restart');
+            await tapAway(page, match === 1 ? 'play' : 'restart');
             await waitForPanel(page, 'IngameMenu');
             await waitForPanel(page, 'EndgameMenu', DEATH_WAIT);
             await cdp.send('HeapProfiler.collectGarbage');
@@ -133,7 +113,7 @@ test('an hour away: the clock catches up by one clamped frame, hidden or not', a
     const { context, page, errors } = await openGame(QUICK);
     try {
         await waitForPanel(page, 'MainMenu');
-        await tapButton(page, 'play');
+        await tapAway(page, 'play');
         await waitForPanel(page, 'IngameMenu');
         const hour = 3600 * 1000;
         // Hidden: the loop pauses, and the time away is no game time at all.

@@ -5,19 +5,31 @@
 SOAK_SMOKE_MINUTES="${ARENA_SOAK_SMOKE_MINUTES:-3}"
 
 soak_run() {
-    local minutes="$1"
+    local minutes="$1"; shift
     build_preset asan --target arena_soak
     log "soak: ${minutes} minutes of matches under the sanitizers"
     # The frame check's floor: a frame must be ten times the median and this slow to count as a
     # hitch, so that a machine busy with other builds does not fail the run.
     ASAN_OPTIONS="detect_leaks=1${ASAN_OPTIONS:+:$ASAN_OPTIONS}" \
     LSAN_OPTIONS="suppressions=$ROOT/fuzz/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}" \
-    "$ROOT/build/asan/apps/sim/arena_soak" --minutes "$minutes" ||
+    "$ROOT/build/asan/apps/sim/arena_soak" --minutes "$minutes" "$@" ||
         die "soak: failed (see the lines above)"
 }
 
+# The short run judges what a run of matches leaves behind, so it wants many of them: the
+# shipped settings with rivals that start above the player's level, hunt it and meet no start
+# shield, so that a match ends in seconds (a shipped match lasts minutes).
 run_soak_smoke() {
-    soak_run "$SOAK_SMOKE_MINUTES"
+    local quick="$ROOT/build/soak/quick-settings.json"
+    mkdir -p "$(dirname "$quick")"
+    python3 - "$ROOT/assets/settings.json" "$quick" <<'PY' || die "soak: cannot write $quick"
+import json, sys
+settings = json.load(open(sys.argv[1]))
+settings.update(minAiLevelRelativeToPlayer=-2, maxAiLevelRelativeToPlayer=4,
+                chanceOfTargetingVehicle=100, spawnShieldTime=0)
+json.dump(settings, open(sys.argv[2], "w"), indent=2)
+PY
+    soak_run "$SOAK_SMOKE_MINUTES" --settings "$quick"
 }
 
 cmd_soak() {
