@@ -25,8 +25,8 @@ run_soak_smoke() {
     python3 - "$ROOT/assets/settings.json" "$quick" <<'PY' || die "soak: cannot write $quick"
 import json, sys
 settings = json.load(open(sys.argv[1]))
-settings.update(minAiLevelRelativeToPlayer=-2, maxAiLevelRelativeToPlayer=4,
-                chanceOfTargetingVehicle=100, spawnShieldTime=0)
+settings["settings"].update(minAiLevelRelativeToPlayer=-2, maxAiLevelRelativeToPlayer=4,
+                            chanceOfTargetingVehicle=100, spawnShieldTime=0)
 json.dump(settings, open(sys.argv[2], "w"), indent=2)
 PY
     soak_run "$SOAK_SMOKE_MINUTES" --settings "$quick"
