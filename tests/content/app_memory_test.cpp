@@ -16,6 +16,7 @@
 #include "content/game_sound.h"
 #include "content/preferences.h"
 #include "content/scenes.h"
+#include "content/shipped_settings.h"
 #include "game/flow/game_scene_manager.h"
 #include "game/flow/game_state.h"
 #include "game/flow/player.h"
@@ -50,12 +51,7 @@ void PrintTo(const Preferences& p, std::ostream* os) {
 namespace {
 
 std::shared_ptr<const gs::GameSettingsNamespace::GameSettings> QuietSettings() {
-    const char* root = std::getenv("ARENA_SOURCE_DIR");
-    const std::string path = std::string(root != nullptr ? root : ".") + "/assets/settings.json";
-    auto load = gs::GameSettingsNamespace::LoadGameSettingsFile(path, FindTemplate);
-    EXPECT_TRUE(load.Ok()) << load.error;
-    auto copy = std::make_shared<gs::GameSettingsNamespace::GameSettings>(
-        load.Ok() ? *load.settings : gs::GameSettingsNamespace::GameSettings{});
+    auto copy = ShippedSettingsCopy();
     copy->aiCountToSpawn = 0;  // the player alone: a match ends when the test says
     copy->infiniteAISpawn = false;
     return copy;
