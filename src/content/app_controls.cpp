@@ -5,10 +5,10 @@
 #include <vector>
 
 #include "content/game_sound.h"
+#include "content/player.h"
 #include "content/preferences.h"
 #include "content/scenes.h"
 #include "content/sound_cues.h"
-#include "game/flow/constants.h"
 #include "game/flow/game_state.h"
 #include "game/flow/player.h"
 #include "game/flow/scopes/app_scope.h"
@@ -16,7 +16,6 @@
 #include "game/ui/sprite_library.h"
 #include "game/ui/ui_navigator.h"
 #include "game/vehicle/player_stats.h"
-#include "game/vehicle/player_vehicle.h"
 #include "platform/di/lifetime_scope.h"
 #include "platform/rx/rx.h"
 #include "platform/ui/ui.h"
@@ -228,15 +227,20 @@ std::string FlagSpriteName(int index) {
 }
 
 // Keeps what the player changes in the menu's profile (the name as its edit ended, the flag
-// chosen): read each frame, written when it differs from what the menu started with.
+// chosen): read each frame, written when it differs from what the menu started with. The
+// profile is looked up until the application scope has one, then kept (it lives as long as the
+// scope, in this object's scene).
 class MenuMemory : public Component {
 protected:
     void OnFrame() override {
         Memory* memory = GetEngine().GetSystem<Memory>();
-        auto* scope = di::FindScope<gs::DI::AppScope>(GetEngine());
-        const auto* player = scope != nullptr && scope->IsBuilt()
-                                 ? scope->GetContainer().TryResolve<gs::GameManagement::Player>()
-                                 : nullptr;
+        if (player_ == nullptr) {
+            auto* scope = di::FindScope<gs::DI::AppScope>(GetEngine());
+            player_ = scope != nullptr && scope->IsBuilt()
+                          ? scope->GetContainer().TryResolve<gs::GameManagement::Player>()
+                          : nullptr;
+        }
+        const gs::GameManagement::Player* player = player_;
         if (memory == nullptr || player == nullptr) {
             return;
         }
@@ -257,6 +261,7 @@ protected:
     }
 
 private:
+    const gs::GameManagement::Player* player_ = nullptr;
     bool seen_ = false;
     std::string name_, flag_;
 };
@@ -304,9 +309,9 @@ public:
     Ref<GameObject> card;
 
 protected:
+    void OnStart() override { car_.Follow(GetEngine()); }
     void OnFrame() override {
-        const auto* car = GetEngine().FindFirstObjectOfType<gs::Car::PlayerVehicle>();
-        const bool alive = car != nullptr && car->GetGameObject().ActiveInHierarchy();
+        const bool alive = car_.Active() != nullptr;
         if (GameObject* b = button.Get(); b != nullptr && b->ActiveSelf() != alive) {
             b->SetActive(alive);
         }
@@ -316,6 +321,9 @@ protected:
             SetPaused(GetEngine(), card.Get(), false);
         }
     }
+
+private:
+    PlayerCarRef car_;
 };
 
 void BuildMatchControls(Scene& scene, GameObject& panel, GameObject& safe) {
@@ -408,9 +416,7 @@ void BuildBests(Scene& scene, GameObject& safe) {
            [&engine, ref](const gs::GameManagement::Transition& t) {
                BestScores* b = ref.Get();
                Memory* memory = engine.GetSystem<Memory>();
-               GameObject* manager = engine.FindWithTag(gs::GameManagement::Constants::GameManager);
-               const auto* stats =
-                   manager != nullptr ? manager->GetComponent<gs::PlayerStats>() : nullptr;
+               const gs::PlayerStats* stats = FindPlayerStats(engine);
                if (t.Source != States::Ingame || t.Destination != States::EndGame || b == nullptr ||
                    memory == nullptr || stats == nullptr ||
                    engine.RequireSystem<PauseState>().quitting) {
