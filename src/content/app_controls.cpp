@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "content/flags.h"
 #include "content/game_sound.h"
 #include "content/player.h"
 #include "content/preferences.h"
@@ -220,12 +221,6 @@ int FlagIndex(const gs::Sprite& sprite) {
     return -1;
 }
 
-std::string FlagSpriteName(int index) {
-    char name[16];
-    std::snprintf(name, sizeof name, "Flag%02d", index + 1);
-    return name;
-}
-
 // Keeps what the player changes in the menu's profile (the name as its edit ended, the flag
 // chosen): read each frame, written when it differs from what the menu started with. The
 // profile is looked up until the application scope has one, then kept (it lives as long as the
@@ -276,7 +271,7 @@ void RememberInMenu(Engine& engine, gs::UI::MainMenuView& view, GameObject& host
         field->SetText(p.name);
     }
     if (p.flag >= 0) {
-        const gs::Sprite flag{FlagSpriteName(p.flag)};
+        const gs::Sprite flag{FlagName(p.flag)};
         if (const ui::Sprite* picture = gs::UI::FindPicture(engine, flag)) {
             view.defaultPlayerFlag = flag;
             if (ui::Button* open = view.flagButton.Get()) {

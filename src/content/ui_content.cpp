@@ -7,6 +7,7 @@
 
 #include "content/flags.h"
 #include "content/match_feedback.h"
+#include "content/preferences.h"
 #include "content/ui_overlay.h"
 #include "game/flow/constants.h"
 #include "game/ui/dash_button.h"
@@ -16,6 +17,7 @@
 #include "game/ui/sprite_library.h"
 #include "game/ui/ui_navigator.h"
 #include "game/ui/vehicle_ui_manager.h"
+#include "game/vehicle/car_identity.h"
 #include "game/vehicle/player_stats.h"
 #include "platform/ui/ui.h"
 
@@ -43,11 +45,7 @@ constexpr Color kTextShadow = Color::Hex(0x000000, 0.35f);
 constexpr Color kCardShadow = Color::Hex(0x000000, 0.22f);
 
 // Shown for a name with nothing visible (see DisplayName for what counts as visible).
-constexpr const char* kPlaceholderName = "Player";
-// The name field's limit, the same in every app: 16 code points, cut at a character boundary
-// (ui::CutToLimit: a letter with its marks, an emoji sequence or a flag is kept whole or not
-// at all, so a name may end shorter than 16).
-constexpr int kNameLimit = 16;
+constexpr std::string_view kPlaceholderName = gs::Car::CarIdentity::kPlaceholderName;
 // Index of the flag a new player starts with (into the flag pictures).
 constexpr int kDefaultFlag = 0;
 
@@ -202,13 +200,6 @@ const std::vector<std::shared_ptr<const ui::SpriteImage>>& FlagPictures() {
     return pictures;
 }
 
-// The asset name of flag `index`, as the settings and the profile name it.
-std::string FlagName(int index) {
-    char name[16];
-    std::snprintf(name, sizeof name, "Flag%02d", index + 1);
-    return name;
-}
-
 ui::Sprite FlagPicture(int index) {
     return ui::Sprite::FromImage(FlagPictures()[static_cast<size_t>(index)]);
 }
@@ -317,13 +308,13 @@ void BuildMainMenu(Scene& scene, GameObject& safe, GameObject& panel) {
           .style = ui::FontStyle::Bold,
           .shadowColor = kTextShadow});
     GameObject& fieldObject = Element(&scene, row, "Name", RectDef::Insets(0, 0, 170, 0));
-    auto& field =
-        fieldObject.AddComponent<ui::InputField>(ui::InputFieldDef{.placeholder = "Type your name",
-                                                                   .characterLimit = kNameLimit,
-                                                                   .fontSize = 52,
-                                                                   .style = ui::FontStyle::Bold,
-                                                                   .cornerRadius = 34,
-                                                                   .padding = 34});
+    auto& field = fieldObject.AddComponent<ui::InputField>(
+        ui::InputFieldDef{.placeholder = "Type your name",
+                          .characterLimit = kPlayerNameLimit,
+                          .fontSize = 52,
+                          .style = ui::FontStyle::Bold,
+                          .cornerRadius = 34,
+                          .padding = 34});
 
     GameObject& flagObject = Element(&scene, row, "FlagButton", RectDef::At({1, 0.5f}, {150, 140}));
     flagObject.AddComponent<ui::Image>(ui::ImageDef{
@@ -624,7 +615,7 @@ GameObject& BuildNameplate(GameObject& carObject) {
                                                   .cornerRadius = 8 * u,
                                                   .raycastTarget = false});
     auto& name = Element(nullptr, plate, "Name", RectDef::Insets(108 * u, 8 * u, 124 * u, 50 * u))
-                     .AddComponent<ui::Label>(ui::LabelDef{.text = kPlaceholderName,
+                     .AddComponent<ui::Label>(ui::LabelDef{.text = std::string(kPlaceholderName),
                                                            .fontSize = 4.6f,
                                                            .align = ui::HAlign::Left,
                                                            .style = ui::FontStyle::Bold,

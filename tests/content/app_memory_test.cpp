@@ -260,7 +260,7 @@ TEST(AppMemoryTest, ACorruptStoreIsIgnoredAndRewrittenAndARefusedOneChangesNothi
 TEST(PreferencesTest, TextsRoundTripAndNamesAreCutAsTheFieldCutsThem) {
     // The field of the menu cuts at the limit the memory cuts at.
     App app(std::make_unique<store::MemoryStore>());
-    ASSERT_EQ(app.Menu().name.Get()->CharacterLimit(), kRememberedNameLimit);
+    ASSERT_EQ(app.Menu().name.Get()->CharacterLimit(), kPlayerNameLimit);
 
     const std::string longName(10000, 'w');
     const std::string names[] = {
@@ -278,7 +278,7 @@ TEST(PreferencesTest, TextsRoundTripAndNamesAreCutAsTheFieldCutsThem) {
         ui::InputField& field = *app.Menu().name.Get();
         field.SetText(name);
         const std::string cut = field.Text();
-        EXPECT_EQ(cut, std::string(ui::CutToLimit(name, kRememberedNameLimit)));
+        EXPECT_EQ(cut, std::string(ui::CutToLimit(name, kPlayerNameLimit)));
 
         Preferences p{.name = name,
                       .flag = 3,
