@@ -10,6 +10,7 @@
 #include "content/preferences.h"
 #include "content/scenes.h"
 #include "content/sound_cues.h"
+#include "content/ui_kit.h"
 #include "game/flow/game_state.h"
 #include "game/flow/player.h"
 #include "game/flow/scopes/app_scope.h"
@@ -31,13 +32,14 @@ using gs::GameManagement::StateTriggers;
 using ui::Color;
 using ui::RectDef;
 
-constexpr Color kInk = Color::Hex(0x0d1420, 0.62f);
-constexpr Color kInkSolid = Color::Hex(0x141b28, 0.97f);
+using ui_kit::Element;
+using ui_kit::kGold;
+using ui_kit::kInk;
+using ui_kit::kInkSolid;
+using ui_kit::kMuted;
+using ui_kit::kOrange;
 constexpr Color kDim = Color::Hex(0x0d1420, 0.70f);
-constexpr Color kGold = Color::Hex(0xffc531);
-constexpr Color kOrange = Color::Hex(0xff7a2f);
 constexpr Color kBlue = Color::Hex(0x3d5a80);
-constexpr Color kMuted = Color::Hex(0xc9d3e0);
 constexpr Color kShadow = Color::Hex(0x000000, 0.3f);
 
 // The pause: a clock stopped by the button, kept per engine (the game's states are untouched).
@@ -59,12 +61,6 @@ GameObject* Child(GameObject* parent, std::string_view name) {
         }
     }
     return nullptr;
-}
-
-GameObject& Element(Scene& scene, GameObject& parent, const char* name, const RectDef& rect) {
-    GameObject& o = scene.CreateObject(name, &parent.GetTransform());
-    o.AddComponent<ui::RectTransform>(rect);
-    return o;
 }
 
 ui::Label& Caption(Scene& scene, GameObject& parent, const char* text, float size,

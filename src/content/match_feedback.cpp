@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "content/player.h"
+#include "content/ui_kit.h"
 #include "game/dash/dash.h"
 #include "game/death/death.h"
 #include "game/input/touch_screen_controls.h"
@@ -21,8 +22,9 @@ namespace gs = GameAssets::Scripts;
 using ui::Color;
 using ui::RectDef;
 
-constexpr Color kGold = Color::Hex(0xffc531);
-constexpr Color kWhite = Color::Hex(0xffffff);
+using ui_kit::Element;
+using ui_kit::kGold;
+using ui_kit::kWhite;
 constexpr Color kGreen = Color::Hex(0x7ee081);
 constexpr Color kInk = Color::Hex(0x0d1420, 0.5f);
 constexpr Color kTextShadow = Color::Hex(0x000000, 0.45f);
@@ -406,12 +408,6 @@ private:
     int level_ = 0;
     int kills_ = 0;
 };
-
-GameObject& Element(Scene& scene, GameObject& parent, const char* name, const RectDef& rect) {
-    GameObject& o = scene.CreateObject(name, &parent.GetTransform());
-    o.AddComponent<ui::RectTransform>(rect);
-    return o;
-}
 
 ui::Label& Banner(Scene& scene, GameObject& parent, const char* name, const RectDef& rect,
                   float size, Color color) {

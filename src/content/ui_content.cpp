@@ -8,6 +8,7 @@
 #include "content/flags.h"
 #include "content/match_feedback.h"
 #include "content/preferences.h"
+#include "content/ui_kit.h"
 #include "content/ui_overlay.h"
 #include "game/flow/constants.h"
 #include "game/ui/dash_button.h"
@@ -30,17 +31,18 @@ using gs::GameSettingsNamespace::GameSettings;
 using ui::Color;
 using ui::RectDef;
 
-// The look of the arena's screens: dark translucent cards, white bold type with a soft
-// shadow, gold for values, orange for the main action.
-constexpr Color kInk = Color::Hex(0x0d1420, 0.62f);
-constexpr Color kInkSolid = Color::Hex(0x141b28, 0.97f);
+// The look of the arena's screens (ui_kit.h), and what only these screens use: dimmed panels,
+// the menus' backdrop, the charging dash button and the shadows of type and cards.
+using ui_kit::Element;
+using ui_kit::kGold;
+using ui_kit::kInk;
+using ui_kit::kInkSolid;
+using ui_kit::kMuted;
+using ui_kit::kOrange;
+using ui_kit::kWhite;
 constexpr Color kDim = Color::Hex(0x0d1420, 0.55f);
-constexpr Color kBackdrop = Color::Hex(0x1e3656);  // behind the menus, where no arena is
-constexpr Color kGold = Color::Hex(0xffc531);
-constexpr Color kOrange = Color::Hex(0xff7a2f);
+constexpr Color kBackdrop = Color::Hex(0x1e3656);            // behind the menus, where no arena is
 constexpr Color kDashCharging = Color::Hex(0x6b4f45, 0.9f);  // the dash button until it is ready
-constexpr Color kWhite = Color::Hex(0xffffff);
-constexpr Color kMuted = Color::Hex(0xc9d3e0);
 constexpr Color kTextShadow = Color::Hex(0x000000, 0.35f);
 constexpr Color kCardShadow = Color::Hex(0x000000, 0.22f);
 
@@ -53,14 +55,6 @@ constexpr int kDefaultFlag = 0;
 // ("LVL " at 3, the number at the label's 5) reads as intended.
 constexpr float kPlateScale = 8;
 constexpr float kPlateHeight = 2.6f;  // above the car object, world units
-
-GameObject& Element(Scene* scene, GameObject& parent, const char* name, const RectDef& rect) {
-    GameObject& o = scene != nullptr
-                        ? scene->CreateObject(name, &parent.GetTransform())
-                        : parent.GetEngine().CreateObject(name, &parent.GetTransform());
-    o.AddComponent<ui::RectTransform>(rect);
-    return o;
-}
 
 ui::Label& Text(Scene* scene, GameObject& parent, const char* name, const RectDef& rect,
                 ui::LabelDef def) {
