@@ -3,10 +3,11 @@
 #include <algorithm>
 #include <cmath>
 
+#include "content/player.h"
+#include "content/sound_cues.h"
 #include "content/ui_content.h"
 #include "game/ai/ai_spawner.h"
 #include "game/death/death.h"
-#include "game/flow/constants.h"
 #include "game/vehicle/player_stats.h"
 #include "game/vehicle/vehicle_level_manager.h"
 #include "platform/rx/operators.h"
@@ -18,25 +19,14 @@ using gs::Car::VehicleLevelManager;
 using gs::Death::Death;
 
 namespace {
-// The name a car has in the log (as the match log names it): its root's name, with the
-// object's index for computer cars.
+// The name a car has in the log (as the match log names it); a car without a level manager
+// is named as a computer car.
 std::string CarName(const GameObject* carObject) {
     if (carObject == nullptr) {
         return "";
     }
     const auto* manager = carObject->GetComponent<VehicleLevelManager>();
-    const Transform* parent = carObject->GetTransform().Parent();
-    const GameObject& root = parent != nullptr ? parent->GetGameObject() : *carObject;
-    std::string name = root.Name();
-    if (manager == nullptr || !manager->IsPlayer()) {
-        name += "#" + std::to_string(root.Id().index);
-    }
-    return name;
-}
-
-gs::PlayerStats* Stats(const Engine& engine) {
-    GameObject* manager = engine.FindWithTag(gs::GameManagement::Constants::GameManager);
-    return manager != nullptr ? manager->GetComponent<gs::PlayerStats>() : nullptr;
+    return content::CarLogName(*carObject, manager != nullptr && manager->IsPlayer());
 }
 }  // namespace
 
@@ -74,7 +64,7 @@ void CombatLog::OnCarCreated(GameObject& carObject) {
                      {"killer", killer},
                      {"killerLevel", r.killerLevel},
                      {"cause", cause}});
-         if (const gs::PlayerStats* stats = Stats(engine_)) {
+         if (const gs::PlayerStats* stats = content::FindPlayerStats(engine_)) {
              if (stats->CarKilled() > kills_) {
                  kills_ = stats->CarKilled();
                  log_.Write("kill", engine_.Time(), {{"victim", name}, {"kills", kills_}});
@@ -114,7 +104,7 @@ void CombatLog::OnArenaLoaded() {
 int CombatLog::OnMatchEnded() {
     ++matches_;
     const double end = deathTime_ >= 0 ? deathTime_ : engine_.Time().time;
-    const gs::PlayerStats* stats = Stats(engine_);
+    const gs::PlayerStats* stats = content::FindPlayerStats(engine_);
     // The end screen is shown from the frame of the match's end: its texts as the player reads
     // them (its time counts the death delay too).
     const content::EndScreenTexts screen = content::ReadEndScreen(engine_);

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "content/sound_cues.h"
 #include "game/dash/dash.h"
 #include "game/flow/constants.h"
 #include "game/vehicle/gear_level_manager.h"
@@ -15,16 +16,8 @@ namespace gs = GameAssets::Scripts;
 using gs::Car::VehicleLevelManager;
 
 namespace {
-// The car's name in the log: its root's name (the car object's parent), with the object's
-// index for computer cars.
 std::string CarName(const VehicleLevelManager& manager) {
-    const Transform* parent = manager.GetTransform().Parent();
-    const GameObject& root = parent != nullptr ? parent->GetGameObject() : manager.GetGameObject();
-    std::string name = root.Name();
-    if (!manager.IsPlayer()) {
-        name += "#" + std::to_string(root.Id().index);
-    }
-    return name;
+    return content::CarLogName(manager.GetGameObject(), manager.IsPlayer());
 }
 }  // namespace
 

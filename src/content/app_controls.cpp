@@ -4,11 +4,13 @@
 #include <string>
 #include <vector>
 
+#include "content/flags.h"
 #include "content/game_sound.h"
+#include "content/player.h"
 #include "content/preferences.h"
 #include "content/scenes.h"
 #include "content/sound_cues.h"
-#include "game/flow/constants.h"
+#include "content/ui_kit.h"
 #include "game/flow/game_state.h"
 #include "game/flow/player.h"
 #include "game/flow/scopes/app_scope.h"
@@ -16,7 +18,6 @@
 #include "game/ui/sprite_library.h"
 #include "game/ui/ui_navigator.h"
 #include "game/vehicle/player_stats.h"
-#include "game/vehicle/player_vehicle.h"
 #include "platform/di/lifetime_scope.h"
 #include "platform/rx/rx.h"
 #include "platform/ui/ui.h"
@@ -31,13 +32,14 @@ using gs::GameManagement::StateTriggers;
 using ui::Color;
 using ui::RectDef;
 
-constexpr Color kInk = Color::Hex(0x0d1420, 0.62f);
-constexpr Color kInkSolid = Color::Hex(0x141b28, 0.97f);
+using ui_kit::Element;
+using ui_kit::kGold;
+using ui_kit::kInk;
+using ui_kit::kInkSolid;
+using ui_kit::kMuted;
+using ui_kit::kOrange;
 constexpr Color kDim = Color::Hex(0x0d1420, 0.70f);
-constexpr Color kGold = Color::Hex(0xffc531);
-constexpr Color kOrange = Color::Hex(0xff7a2f);
 constexpr Color kBlue = Color::Hex(0x3d5a80);
-constexpr Color kMuted = Color::Hex(0xc9d3e0);
 constexpr Color kShadow = Color::Hex(0x000000, 0.3f);
 
 // The pause: a clock stopped by the button, kept per engine (the game's states are untouched).
@@ -59,12 +61,6 @@ GameObject* Child(GameObject* parent, std::string_view name) {
         }
     }
     return nullptr;
-}
-
-GameObject& Element(Scene& scene, GameObject& parent, const char* name, const RectDef& rect) {
-    GameObject& o = scene.CreateObject(name, &parent.GetTransform());
-    o.AddComponent<ui::RectTransform>(rect);
-    return o;
 }
 
 ui::Label& Caption(Scene& scene, GameObject& parent, const char* text, float size,
@@ -221,22 +217,21 @@ int FlagIndex(const gs::Sprite& sprite) {
     return -1;
 }
 
-std::string FlagSpriteName(int index) {
-    char name[16];
-    std::snprintf(name, sizeof name, "Flag%02d", index + 1);
-    return name;
-}
-
 // Keeps what the player changes in the menu's profile (the name as its edit ended, the flag
-// chosen): read each frame, written when it differs from what the menu started with.
+// chosen): read each frame, written when it differs from what the menu started with. The
+// profile is looked up until the application scope has one, then kept (it lives as long as the
+// scope, in this object's scene).
 class MenuMemory : public Component {
 protected:
     void OnFrame() override {
         Memory* memory = GetEngine().GetSystem<Memory>();
-        auto* scope = di::FindScope<gs::DI::AppScope>(GetEngine());
-        const auto* player = scope != nullptr && scope->IsBuilt()
-                                 ? scope->GetContainer().TryResolve<gs::GameManagement::Player>()
-                                 : nullptr;
+        if (player_ == nullptr) {
+            auto* scope = di::FindScope<gs::DI::AppScope>(GetEngine());
+            player_ = scope != nullptr && scope->IsBuilt()
+                          ? scope->GetContainer().TryResolve<gs::GameManagement::Player>()
+                          : nullptr;
+        }
+        const gs::GameManagement::Player* player = player_;
         if (memory == nullptr || player == nullptr) {
             return;
         }
@@ -257,6 +252,7 @@ protected:
     }
 
 private:
+    const gs::GameManagement::Player* player_ = nullptr;
     bool seen_ = false;
     std::string name_, flag_;
 };
@@ -271,7 +267,7 @@ void RememberInMenu(Engine& engine, gs::UI::MainMenuView& view, GameObject& host
         field->SetText(p.name);
     }
     if (p.flag >= 0) {
-        const gs::Sprite flag{FlagSpriteName(p.flag)};
+        const gs::Sprite flag{FlagName(p.flag)};
         if (const ui::Sprite* picture = gs::UI::FindPicture(engine, flag)) {
             view.defaultPlayerFlag = flag;
             if (ui::Button* open = view.flagButton.Get()) {
@@ -304,9 +300,9 @@ public:
     Ref<GameObject> card;
 
 protected:
+    void OnStart() override { car_.Follow(GetEngine()); }
     void OnFrame() override {
-        const auto* car = GetEngine().FindFirstObjectOfType<gs::Car::PlayerVehicle>();
-        const bool alive = car != nullptr && car->GetGameObject().ActiveInHierarchy();
+        const bool alive = car_.Active() != nullptr;
         if (GameObject* b = button.Get(); b != nullptr && b->ActiveSelf() != alive) {
             b->SetActive(alive);
         }
@@ -316,6 +312,9 @@ protected:
             SetPaused(GetEngine(), card.Get(), false);
         }
     }
+
+private:
+    PlayerCarRef car_;
 };
 
 void BuildMatchControls(Scene& scene, GameObject& panel, GameObject& safe) {
@@ -408,9 +407,7 @@ void BuildBests(Scene& scene, GameObject& safe) {
            [&engine, ref](const gs::GameManagement::Transition& t) {
                BestScores* b = ref.Get();
                Memory* memory = engine.GetSystem<Memory>();
-               GameObject* manager = engine.FindWithTag(gs::GameManagement::Constants::GameManager);
-               const auto* stats =
-                   manager != nullptr ? manager->GetComponent<gs::PlayerStats>() : nullptr;
+               const gs::PlayerStats* stats = FindPlayerStats(engine);
                if (t.Source != States::Ingame || t.Destination != States::EndGame || b == nullptr ||
                    memory == nullptr || stats == nullptr ||
                    engine.RequireSystem<PauseState>().quitting) {

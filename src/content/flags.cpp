@@ -124,14 +124,18 @@ int FlagCount() {
     return static_cast<int>(kFlags.size());
 }
 
+std::string FlagName(int index) {
+    char name[16];
+    std::snprintf(name, sizeof name, "Flag%02d", index + 1);
+    return name;
+}
+
 FlagImage MakeFlag(int index, int width, int height) {
     ARENA_ASSERT(index >= 0 && index < FlagCount(), "flag index out of range");
     ARENA_ASSERT(width > 0 && height > 0, "a flag needs a positive size");
     const FlagDef& def = kFlags[static_cast<size_t>(index)];
     FlagImage img;
-    char name[16];
-    std::snprintf(name, sizeof name, "Flag%02d", index + 1);
-    img.name = name;
+    img.name = FlagName(index);
     img.displayName = def.displayName;
     img.width = width;
     img.height = height;

@@ -18,6 +18,9 @@ struct FlagImage {
 };
 
 int FlagCount();
+// The asset name of flag `index` (0-based), as the settings, the profile and the sprite library
+// name it: "Flag01" for 0.
+std::string FlagName(int index);
 // Draws flag `index` (0-based) at the given size.
 FlagImage MakeFlag(int index, int width = 96, int height = 64);
 // Every flag, in order.

@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "content/sound_bank.h"
-#include "game/vehicle/player_vehicle.h"
 #include "platform/core/math.h"
 #include "platform/rx/rx.h"
 #include "platform/vehicle/vehicle_physics.h"
@@ -16,6 +15,7 @@ GameSound::GameSound(Engine& engine, std::unique_ptr<audio::Backend> backend) : 
     }
     UseBackend(std::move(backend));
     engine.RequireSystem<SoundCues>().AddListener([this](const Cue& cue) { Play(cue); });
+    playerCar_.Follow(engine);
 }
 
 GameSound::~GameSound() = default;
@@ -60,13 +60,17 @@ void GameSound::Play(const Cue& cue) {
 
 void GameSound::OnLateFrame() {
     using vehicle::VehiclePhysics;
-    VehiclePhysics* physics = player_.Get();
-    if (physics == nullptr || !physics->GetGameObject().ActiveInHierarchy()) {
+    // The car's physics, looked up in it once for each car.
+    auto* car = playerCar_.Active();
+    if (car != humCar_.Get()) {
+        humCar_ = car;
+        physics_ = car != nullptr
+                       ? car->GetGameObject().GetComponentInChildren<VehiclePhysics>(true)
+                       : nullptr;
+    }
+    VehiclePhysics* physics = physics_.Get();
+    if (physics != nullptr && !physics->GetGameObject().ActiveInHierarchy()) {
         physics = nullptr;
-        if (auto* car = engine_.FindFirstObjectOfType<GameAssets::Scripts::Car::PlayerVehicle>()) {
-            physics = car->GetGameObject().GetComponentInChildren<VehiclePhysics>();
-        }
-        player_ = physics;
     }
     // The hum: while the player's car drives and the clock runs (a paused match is quiet).
     const bool drives = physics != nullptr && engine_.Time().timeScale > 0;

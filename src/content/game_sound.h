@@ -7,6 +7,7 @@
 
 #include <memory>
 
+#include "content/player.h"
 #include "content/sound_cues.h"
 #include "platform/audio/audio.h"
 #include "platform/core/engine.h"
@@ -48,7 +49,9 @@ private:
     audio::SoundId humSound_ = audio::kNoSound;
     std::vector<audio::SoundId> bySound_;  // cue table row -> sound
     std::vector<int> played_;              // by sound id
-    Ref<vehicle::VehiclePhysics> player_;  // the player's car
+    PlayerCarRef playerCar_;
+    Ref<GameAssets::Scripts::Car::PlayerVehicle> humCar_;  // the car `physics_` was found on
+    Ref<vehicle::VehiclePhysics> physics_;                 // of the player's car
 };
 
 }  // namespace arena::content

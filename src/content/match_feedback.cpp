@@ -3,12 +3,11 @@
 #include <algorithm>
 #include <utility>
 
+#include "content/player.h"
+#include "content/ui_kit.h"
 #include "game/dash/dash.h"
 #include "game/death/death.h"
-#include "game/flow/constants.h"
 #include "game/input/touch_screen_controls.h"
-#include "game/vehicle/player_stats.h"
-#include "game/vehicle/player_vehicle.h"
 #include "game/vehicle/vehicle_level_manager.h"
 #include "platform/input/input.h"
 #include "platform/render/camera.h"
@@ -23,8 +22,9 @@ namespace gs = GameAssets::Scripts;
 using ui::Color;
 using ui::RectDef;
 
-constexpr Color kGold = Color::Hex(0xffc531);
-constexpr Color kWhite = Color::Hex(0xffffff);
+using ui_kit::Element;
+using ui_kit::kGold;
+using ui_kit::kWhite;
 constexpr Color kGreen = Color::Hex(0x7ee081);
 constexpr Color kInk = Color::Hex(0x0d1420, 0.5f);
 constexpr Color kTextShadow = Color::Hex(0x000000, 0.45f);
@@ -250,7 +250,13 @@ public:
 // A label that shows for a moment: punched in, held, faded out.
 struct Flash {
     Ref<ui::Label> label;
+    Ref<ui::RectTransform> rect;  // the label's
     double shownAt = -1;
+
+    void Set(ui::Label& l) {
+        label = &l;
+        rect = l.GetComponent<ui::RectTransform>();
+    }
 
     void Show(double now, std::string text, bool calm) {
         if (ui::Label* l = label.Get()) {
@@ -276,9 +282,9 @@ struct Flash {
         }
         const float grow = calm ? 0.0f : static_cast<float>(std::max(0.0, 1.0 - age / 0.18));
         l->GetTransform().SetLocalScale({1 + 0.35f * grow, 1 + 0.35f * grow, 1});
-        if (auto* rect = l->GetComponent<ui::RectTransform>()) {
+        if (ui::RectTransform* r = rect.Get()) {
             const double fadeIn = calm ? std::min(1.0, age / 0.25) : 1.0;
-            rect->SetAlpha(static_cast<float>(std::min(fadeIn, (kShown - age) / 0.4)));
+            r->SetAlpha(static_cast<float>(std::min(fadeIn, (kShown - age) / 0.4)));
         }
     }
     void Hide() {
@@ -296,11 +302,25 @@ public:
     Ref<GameObject> steerHint, dashHint;
 
 protected:
+    // What it follows, found once: the player's car (again after each scene load), and in its
+    // own scene the match statistics, the stick and the steering hint's place.
+    void OnStart() override {
+        Engine& engine = GetEngine();
+        car_.Follow(engine);
+        playerStats_ = FindPlayerStats(engine);
+        stick_ = engine.FindFirstObjectOfType<ui::Joystick>(true);
+        ui_ = engine.GetSystem<ui::UiSystem>();
+        progress_ = &engine.RequireSystem<HintProgress>();
+        if (GameObject* steer = steerHint.Get()) {
+            steerRect_ = steer->GetComponent<ui::RectTransform>();
+        }
+    }
+
     void OnFrame() override {
         Engine& engine = GetEngine();
         const double now = engine.Time().time;
         const bool calm = ReducedMotion(engine);
-        auto* player = engine.FindFirstObjectOfType<gs::Car::PlayerVehicle>();
+        auto* player = car_.Active();
         if (player != player_.Get()) {
             // A new match (or none): start the counts from its own values.
             player_ = player;
@@ -309,10 +329,7 @@ protected:
             levelUp.Hide();
             kill.Hide();
         }
-        const gs::PlayerStats* playerStats = nullptr;
-        if (GameObject* manager = engine.FindWithTag(gs::GameManagement::Constants::GameManager)) {
-            playerStats = manager->GetComponent<gs::PlayerStats>();
-        }
+        const gs::PlayerStats* playerStats = playerStats_.Get();
         const bool alive = player != nullptr && player->GetGameObject().ActiveInHierarchy() &&
                            player->GetVehicleLevelManager() != nullptr &&
                            player->GetVehicleLevelManager()->GetGameObject().ActiveInHierarchy();
@@ -347,30 +364,26 @@ private:
     // Over the floor, clear of the car: under the leaderboard in portrait, between it and the
     // stats card in landscape (the screen is too low for anything under them).
     void PlaceBanners() {
-        const auto* ui = GetEngine().GetSystem<ui::UiSystem>();
-        const bool landscape = ui != nullptr && ui->ScreenSize().x > ui->ScreenSize().y;
+        const bool landscape = ui_ != nullptr && ui_->ScreenSize().x > ui_->ScreenSize().y;
         const float top = landscape ? 20.0f : 330.0f;
         // The steering hint keeps below the car, which sits lower in a short screen.
-        if (GameObject* steer = steerHint.Get()) {
-            if (auto* rect = steer->GetComponent<ui::RectTransform>()) {
-                rect->SetDef(RectDef::At({0.5f, landscape ? 0.86f : 0.72f}, rect->Def().size));
-            }
+        if (ui::RectTransform* rect = steerRect_.Get()) {
+            rect->SetDef(RectDef::At({0.5f, landscape ? 0.86f : 0.72f}, rect->Def().size));
         }
         const std::pair<Flash*, float> banners[] = {{&levelUp, 0.0f}, {&kill, 120.0f}};
         for (const auto& [flash, below] : banners) {
-            if (ui::Label* l = flash->label.Get()) {
-                if (auto* rect = l->GetComponent<ui::RectTransform>()) {
-                    RectDef def = rect->Def();
-                    rect->SetDef(RectDef::At({0.5f, 0}, def.size, {0, top + below}));
-                }
+            if (ui::RectTransform* rect = flash->rect.Get()) {
+                RectDef def = rect->Def();
+                rect->SetDef(RectDef::At({0.5f, 0}, def.size, {0, top + below}));
             }
         }
     }
 
     void UpdateHint(gs::Car::PlayerVehicle* player) {
-        auto& progress = GetEngine().RequireSystem<HintProgress>();
+        HintProgress& progress = *progress_;
         if (player != nullptr) {
-            if (const auto* stick = GetEngine().FindFirstObjectOfType<ui::Joystick>()) {
+            if (const ui::Joystick* stick = stick_.Get();
+                stick != nullptr && stick->GetGameObject().ActiveInHierarchy()) {
                 progress.steered = progress.steered || stick->Direction().SqrLength() > 0.25f;
             }
             if (const auto* dash = player->GetDash()) {
@@ -385,16 +398,16 @@ private:
         }
     }
 
-    Ref<gs::Car::PlayerVehicle> player_;
+    PlayerCarRef car_;
+    Ref<gs::PlayerStats> playerStats_;
+    Ref<ui::Joystick> stick_;
+    Ref<ui::RectTransform> steerRect_;
+    const ui::UiSystem* ui_ = nullptr;
+    HintProgress* progress_ = nullptr;
+    Ref<gs::Car::PlayerVehicle> player_;  // the car the counts are of
     int level_ = 0;
     int kills_ = 0;
 };
-
-GameObject& Element(Scene& scene, GameObject& parent, const char* name, const RectDef& rect) {
-    GameObject& o = scene.CreateObject(name, &parent.GetTransform());
-    o.AddComponent<ui::RectTransform>(rect);
-    return o;
-}
 
 ui::Label& Banner(Scene& scene, GameObject& parent, const char* name, const RectDef& rect,
                   float size, Color color) {
@@ -459,10 +472,10 @@ void BuildMatchFeedback(Scene& scene, GameObject& safe, GameObject& dashButton) 
                                                                 .style = ui::FontStyle::Bold,
                                                                 .shadowColor = kTextShadow});
 
-    feedback.levelUp.label =
-        &Banner(scene, root, "LevelUp", RectDef::At({0.5f, 0}, {760, 120}), 84, kGold);
-    feedback.kill.label = &Banner(scene, root, "KillPopup",
-                                  RectDef::At({0.5f, 0.3f}, {900, 110}, {0, 120}), 66, kGreen);
+    feedback.levelUp.Set(
+        Banner(scene, root, "LevelUp", RectDef::At({0.5f, 0}, {760, 120}), 84, kGold));
+    feedback.kill.Set(Banner(scene, root, "KillPopup",
+                             RectDef::At({0.5f, 0.3f}, {900, 110}, {0, 120}), 66, kGreen));
 
     // The hint sits over the floor below the car, and above the dash button.
     feedback.steerHint =

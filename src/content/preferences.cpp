@@ -87,7 +87,7 @@ std::optional<Preferences> ParsePreferences(std::string_view text, int flagCount
         const std::string_view value = eq == std::string_view::npos ? "" : line.substr(eq + 1);
         const long long n = Whole(value, 1000000000000LL);
         if (key == "name") {
-            p.name = std::string(ui::CutToLimit(Unescape(value), kRememberedNameLimit));
+            p.name = std::string(ui::CutToLimit(Unescape(value), kPlayerNameLimit));
         } else if (key == "flag" && n >= 0 && n < flagCount) {
             p.flag = static_cast<int>(n);
         } else if (key == "muted" && (n == 0 || n == 1)) {
@@ -141,7 +141,7 @@ void Memory::Save() {
 }
 
 void Memory::SetName(std::string_view name) {
-    const std::string cut(ui::CutToLimit(name, kRememberedNameLimit));
+    const std::string cut(ui::CutToLimit(name, kPlayerNameLimit));
     if (cut != preferences_.name) {
         preferences_.name = cut;
         Save();

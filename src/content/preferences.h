@@ -17,8 +17,10 @@
 
 namespace arena::content {
 
-// The main menu's name field cuts at this many code points; a remembered name is cut alike.
-inline constexpr int kRememberedNameLimit = 16;
+// The main menu's name field cuts at this many code points, the same in every app, at a
+// character boundary (ui::CutToLimit: a letter with its marks, an emoji sequence or a flag is
+// kept whole or not at all, so a name may end shorter); a remembered name is cut alike.
+inline constexpr int kPlayerNameLimit = 16;
 
 struct Preferences {
     std::string name;  // as the name field last ended its edit

@@ -7,6 +7,8 @@
 
 #include "content/flags.h"
 #include "content/match_feedback.h"
+#include "content/preferences.h"
+#include "content/ui_kit.h"
 #include "content/ui_overlay.h"
 #include "game/flow/constants.h"
 #include "game/ui/dash_button.h"
@@ -16,6 +18,7 @@
 #include "game/ui/sprite_library.h"
 #include "game/ui/ui_navigator.h"
 #include "game/ui/vehicle_ui_manager.h"
+#include "game/vehicle/car_identity.h"
 #include "game/vehicle/player_stats.h"
 #include "platform/ui/ui.h"
 
@@ -28,26 +31,23 @@ using gs::GameSettingsNamespace::GameSettings;
 using ui::Color;
 using ui::RectDef;
 
-// The look of the arena's screens: dark translucent cards, white bold type with a soft
-// shadow, gold for values, orange for the main action.
-constexpr Color kInk = Color::Hex(0x0d1420, 0.62f);
-constexpr Color kInkSolid = Color::Hex(0x141b28, 0.97f);
+// The look of the arena's screens (ui_kit.h), and what only these screens use: dimmed panels,
+// the menus' backdrop, the charging dash button and the shadows of type and cards.
+using ui_kit::Element;
+using ui_kit::kGold;
+using ui_kit::kInk;
+using ui_kit::kInkSolid;
+using ui_kit::kMuted;
+using ui_kit::kOrange;
+using ui_kit::kWhite;
 constexpr Color kDim = Color::Hex(0x0d1420, 0.55f);
-constexpr Color kBackdrop = Color::Hex(0x1e3656);  // behind the menus, where no arena is
-constexpr Color kGold = Color::Hex(0xffc531);
-constexpr Color kOrange = Color::Hex(0xff7a2f);
+constexpr Color kBackdrop = Color::Hex(0x1e3656);            // behind the menus, where no arena is
 constexpr Color kDashCharging = Color::Hex(0x6b4f45, 0.9f);  // the dash button until it is ready
-constexpr Color kWhite = Color::Hex(0xffffff);
-constexpr Color kMuted = Color::Hex(0xc9d3e0);
 constexpr Color kTextShadow = Color::Hex(0x000000, 0.35f);
 constexpr Color kCardShadow = Color::Hex(0x000000, 0.22f);
 
 // Shown for a name with nothing visible (see DisplayName for what counts as visible).
-constexpr const char* kPlaceholderName = "Player";
-// The name field's limit, the same in every app: 16 code points, cut at a character boundary
-// (ui::CutToLimit: a letter with its marks, an emoji sequence or a flag is kept whole or not
-// at all, so a name may end shorter than 16).
-constexpr int kNameLimit = 16;
+constexpr std::string_view kPlaceholderName = gs::Car::CarIdentity::kPlaceholderName;
 // Index of the flag a new player starts with (into the flag pictures).
 constexpr int kDefaultFlag = 0;
 
@@ -55,14 +55,6 @@ constexpr int kDefaultFlag = 0;
 // ("LVL " at 3, the number at the label's 5) reads as intended.
 constexpr float kPlateScale = 8;
 constexpr float kPlateHeight = 2.6f;  // above the car object, world units
-
-GameObject& Element(Scene* scene, GameObject& parent, const char* name, const RectDef& rect) {
-    GameObject& o = scene != nullptr
-                        ? scene->CreateObject(name, &parent.GetTransform())
-                        : parent.GetEngine().CreateObject(name, &parent.GetTransform());
-    o.AddComponent<ui::RectTransform>(rect);
-    return o;
-}
 
 ui::Label& Text(Scene* scene, GameObject& parent, const char* name, const RectDef& rect,
                 ui::LabelDef def) {
@@ -202,13 +194,6 @@ const std::vector<std::shared_ptr<const ui::SpriteImage>>& FlagPictures() {
     return pictures;
 }
 
-// The asset name of flag `index`, as the settings and the profile name it.
-std::string FlagName(int index) {
-    char name[16];
-    std::snprintf(name, sizeof name, "Flag%02d", index + 1);
-    return name;
-}
-
 ui::Sprite FlagPicture(int index) {
     return ui::Sprite::FromImage(FlagPictures()[static_cast<size_t>(index)]);
 }
@@ -317,13 +302,13 @@ void BuildMainMenu(Scene& scene, GameObject& safe, GameObject& panel) {
           .style = ui::FontStyle::Bold,
           .shadowColor = kTextShadow});
     GameObject& fieldObject = Element(&scene, row, "Name", RectDef::Insets(0, 0, 170, 0));
-    auto& field =
-        fieldObject.AddComponent<ui::InputField>(ui::InputFieldDef{.placeholder = "Type your name",
-                                                                   .characterLimit = kNameLimit,
-                                                                   .fontSize = 52,
-                                                                   .style = ui::FontStyle::Bold,
-                                                                   .cornerRadius = 34,
-                                                                   .padding = 34});
+    auto& field = fieldObject.AddComponent<ui::InputField>(
+        ui::InputFieldDef{.placeholder = "Type your name",
+                          .characterLimit = kPlayerNameLimit,
+                          .fontSize = 52,
+                          .style = ui::FontStyle::Bold,
+                          .cornerRadius = 34,
+                          .padding = 34});
 
     GameObject& flagObject = Element(&scene, row, "FlagButton", RectDef::At({1, 0.5f}, {150, 140}));
     flagObject.AddComponent<ui::Image>(ui::ImageDef{
@@ -624,7 +609,7 @@ GameObject& BuildNameplate(GameObject& carObject) {
                                                   .cornerRadius = 8 * u,
                                                   .raycastTarget = false});
     auto& name = Element(nullptr, plate, "Name", RectDef::Insets(108 * u, 8 * u, 124 * u, 50 * u))
-                     .AddComponent<ui::Label>(ui::LabelDef{.text = kPlaceholderName,
+                     .AddComponent<ui::Label>(ui::LabelDef{.text = std::string(kPlaceholderName),
                                                            .fontSize = 4.6f,
                                                            .align = ui::HAlign::Left,
                                                            .style = ui::FontStyle::Bold,

@@ -16,6 +16,7 @@
 #include "content/game_sound.h"
 #include "content/preferences.h"
 #include "content/scenes.h"
+#include "content/shipped_settings.h"
 #include "game/flow/game_scene_manager.h"
 #include "game/flow/game_state.h"
 #include "game/flow/player.h"
@@ -50,12 +51,7 @@ void PrintTo(const Preferences& p, std::ostream* os) {
 namespace {
 
 std::shared_ptr<const gs::GameSettingsNamespace::GameSettings> QuietSettings() {
-    const char* root = std::getenv("ARENA_SOURCE_DIR");
-    const std::string path = std::string(root != nullptr ? root : ".") + "/assets/settings.json";
-    auto load = gs::GameSettingsNamespace::LoadGameSettingsFile(path, FindTemplate);
-    EXPECT_TRUE(load.Ok()) << load.error;
-    auto copy = std::make_shared<gs::GameSettingsNamespace::GameSettings>(
-        load.Ok() ? *load.settings : gs::GameSettingsNamespace::GameSettings{});
+    auto copy = ShippedSettingsCopy();
     copy->aiCountToSpawn = 0;  // the player alone: a match ends when the test says
     copy->infiniteAISpawn = false;
     return copy;
@@ -264,7 +260,7 @@ TEST(AppMemoryTest, ACorruptStoreIsIgnoredAndRewrittenAndARefusedOneChangesNothi
 TEST(PreferencesTest, TextsRoundTripAndNamesAreCutAsTheFieldCutsThem) {
     // The field of the menu cuts at the limit the memory cuts at.
     App app(std::make_unique<store::MemoryStore>());
-    ASSERT_EQ(app.Menu().name.Get()->CharacterLimit(), kRememberedNameLimit);
+    ASSERT_EQ(app.Menu().name.Get()->CharacterLimit(), kPlayerNameLimit);
 
     const std::string longName(10000, 'w');
     const std::string names[] = {
@@ -282,7 +278,7 @@ TEST(PreferencesTest, TextsRoundTripAndNamesAreCutAsTheFieldCutsThem) {
         ui::InputField& field = *app.Menu().name.Get();
         field.SetText(name);
         const std::string cut = field.Text();
-        EXPECT_EQ(cut, std::string(ui::CutToLimit(name, kRememberedNameLimit)));
+        EXPECT_EQ(cut, std::string(ui::CutToLimit(name, kPlayerNameLimit)));
 
         Preferences p{.name = name,
                       .flag = 3,

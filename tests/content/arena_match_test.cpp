@@ -11,6 +11,7 @@
 #include "content/autopilot.h"
 #include "content/game_templates.h"
 #include "content/scenes.h"
+#include "content/shipped_settings.h"
 #include "game/dash/dash.h"
 #include "game/dash/dash_visual.h"
 #include "game/death/death.h"
@@ -44,14 +45,7 @@ using gs::GameSettingsNamespace::GameSettings;
 constexpr double kFrame = 1.0 / 60.0;
 
 std::shared_ptr<const GameSettings> ShippedSettings(bool withComputerCars, float shield = -1) {
-    const char* root = std::getenv("ARENA_SOURCE_DIR");
-    const std::string path = std::string(root != nullptr ? root : ".") + "/assets/settings.json";
-    auto load = gs::GameSettingsNamespace::LoadGameSettingsFile(path, FindTemplate);
-    EXPECT_TRUE(load.Ok()) << load.error;
-    if (!load.Ok()) {
-        return std::make_shared<GameSettings>();
-    }
-    auto copy = std::make_shared<GameSettings>(*load.settings);
+    auto copy = ShippedSettingsCopy();
     if (!withComputerCars) {
         copy->aiCountToSpawn = 0;
         copy->infiniteAISpawn = false;

@@ -12,6 +12,7 @@
 
 #include "content/player_bot.h"
 #include "content/scenes.h"
+#include "content/shipped_settings.h"
 #include "game/death/death.h"
 #include "game/flow/game_scene_manager.h"
 #include "game/flow/game_state.h"
@@ -29,12 +30,8 @@ namespace gs = GameAssets::Scripts;
 using gs::Death::Death;
 
 TEST(CombatMatchTest, AShippedMatchEndsInThePlayersDeathAndNoCarDiesOfALowerOne) {
-    const char* root = std::getenv("ARENA_SOURCE_DIR");
-    const std::string path = std::string(root != nullptr ? root : ".") + "/assets/settings.json";
-    auto load = gs::GameSettingsNamespace::LoadGameSettingsFile(path, FindTemplate);
-    ASSERT_TRUE(load.Ok()) << load.error;
-
-    auto settings = std::make_shared<gs::GameSettingsNamespace::GameSettings>(*load.settings);
+    auto settings = ShippedSettingsCopy();
+    ASSERT_FALSE(HasFailure()) << "the shipped settings do not load";
     settings->minAiLevelRelativeToPlayer = 3;
     settings->maxAiLevelRelativeToPlayer = 1;
     settings->aiSpawnRate = 0.3f;

@@ -13,6 +13,7 @@
 
 #include "content/game_templates.h"
 #include "content/scenes.h"
+#include "content/shipped_settings.h"
 #include "game/dash/dash.h"
 #include "game/flow/game_scene_manager.h"
 #include "game/flow/game_state.h"
@@ -37,12 +38,7 @@ constexpr double kFrame = 1.0 / 60.0;
 constexpr Vec2 kScreen{1170, 2532};
 
 std::shared_ptr<GameSettings> Settings() {
-    const char* root = std::getenv("ARENA_SOURCE_DIR");
-    const std::string path = std::string(root != nullptr ? root : ".") + "/assets/settings.json";
-    auto load = gs::GameSettingsNamespace::LoadGameSettingsFile(path, FindTemplate);
-    EXPECT_TRUE(load.Ok()) << load.error;
-    auto copy = load.Ok() ? std::make_shared<GameSettings>(*load.settings)
-                          : std::make_shared<GameSettings>();
+    auto copy = ShippedSettingsCopy();
     copy->aiCountToSpawn = 0;
     copy->infiniteAISpawn = false;
     copy->spawnShieldTime = 0;  // a car placed by a test counts from the first frame

@@ -16,6 +16,7 @@
 #include "content/game_templates.h"
 #include "content/player_bot.h"
 #include "content/scenes.h"
+#include "content/shipped_settings.h"
 #include "content/sound_bank.h"
 #include "content/sound_cues.h"
 #include "game/dash/dash.h"
@@ -130,12 +131,7 @@ TEST(SoundBankTest, EverySoundIsShortNormalisedAndTheHumLoopsWithoutAStep) {
 }
 
 std::shared_ptr<const gs::GameSettingsNamespace::GameSettings> Settings(int cars) {
-    const char* root = std::getenv("ARENA_SOURCE_DIR");
-    const std::string path = std::string(root != nullptr ? root : ".") + "/assets/settings.json";
-    auto load = gs::GameSettingsNamespace::LoadGameSettingsFile(path, FindTemplate);
-    EXPECT_TRUE(load.Ok()) << load.error;
-    auto copy = std::make_shared<gs::GameSettingsNamespace::GameSettings>(
-        load.Ok() ? *load.settings : gs::GameSettingsNamespace::GameSettings{});
+    auto copy = ShippedSettingsCopy();
     copy->aiCountToSpawn = cars;
     copy->infiniteAISpawn = cars > 0;
     // The player's car dashes within its first seconds, however soon a match ends, and every

@@ -11,6 +11,7 @@
 
 #include "content/game_templates.h"
 #include "content/scenes.h"
+#include "content/shipped_settings.h"
 #include "game/ai/ai_dash.h"
 #include "game/ai/ai_navigation.h"
 #include "game/ai/ai_target_manager.h"
@@ -34,17 +35,9 @@ namespace {
 namespace gs = GameAssets::Scripts;
 constexpr double kFrame = 1.0 / 60.0;
 
-std::shared_ptr<const GameSettings> Shipped() {
-    const char* root = std::getenv("ARENA_SOURCE_DIR");
-    const std::string path = std::string(root != nullptr ? root : ".") + "/assets/settings.json";
-    auto load = gs::GameSettingsNamespace::LoadGameSettingsFile(path, FindTemplate);
-    EXPECT_TRUE(load.Ok()) << load.error;
-    return load.settings;
-}
-
 TEST(WiringTest, BothScenesAndEveryTemplateFindWhatTheyNeed) {
     const arena::testing::AssertThrows checks;
-    const std::shared_ptr<const GameSettings> settings = Shipped();
+    const std::shared_ptr<const GameSettings> settings = ShippedSettingsCopy();
     ASSERT_NE(settings, nullptr);
     Engine engine;
     RegisterScenes(engine, settings);
@@ -88,7 +81,7 @@ TEST(WiringTest, BothScenesAndEveryTemplateFindWhatTheyNeed) {
 // The check itself: a player's car with nothing below it is refused at creation, by name.
 TEST(WiringTest, APlayersCarWithoutItsPartsIsRefusedNamingWhatIsMissing) {
     const arena::testing::AssertThrows checks;
-    const std::shared_ptr<const GameSettings> settings = Shipped();
+    const std::shared_ptr<const GameSettings> settings = ShippedSettingsCopy();
     ASSERT_NE(settings, nullptr);
     Engine engine;
     GameObject& root = engine.CreateObject("Lonely");
@@ -107,7 +100,7 @@ TEST(WiringTest, APlayersCarWithoutItsPartsIsRefusedNamingWhatIsMissing) {
 // needs is missing, and the message names the component, its object and that reference.
 TEST(WiringTest, AComponentWithoutWhatItNeedsIsRefusedNamingIt) {
     const arena::testing::AssertThrows checks;
-    const std::shared_ptr<const GameSettings> settings = Shipped();
+    const std::shared_ptr<const GameSettings> settings = ShippedSettingsCopy();
     ASSERT_NE(settings, nullptr);
     const GameSettings& s = *settings;
     struct Case {

@@ -398,6 +398,11 @@ constexpr const char* kLargestDecimalWhy =
 constexpr double kShortestTime = 0.001;
 // Objects made in one frame, from one setting.
 constexpr double kMostObjectsAtOnce = 10000;
+// The most gears one pour makes: a car at the last level record pours gearSpawnAmountPerLevel
+// for each record past the first (the pour counts levels up to the table's size), each a
+// pooled object made in the frame of the death, and the arena's pool is meant for a few
+// hundred. One level's share is held to it on its own too.
+constexpr double kMostGearsPoured = 1000;
 
 // What the game needs of a value beyond its type; a bound left out does not apply. Decimal
 // numbers (colour channels included) always keep within ±kLargestDecimal as well.
@@ -503,7 +508,7 @@ const std::vector<FieldOf<GameSettings>>& SettingsFields() {
                            "gears made in one frame when a match starts, which the pool does "
                            "not limit")),
         ARENA_FIELD(GameSettings, gearSpawnAmountPerLevel,
-                    Within(0, 1000,
+                    Within(0, kMostGearsPoured,
                            "gears poured in one frame per level of an exploding car; the count "
                            "is multiplied in unsigned 32 bits, where a negative one pours "
                            "millions")),
@@ -633,11 +638,6 @@ Breach CheckNumber(const std::string& field, double value, const Rule& rule, boo
 
 // ---- rules across fields ----
 
-// The most gears one pour makes: a car at the last level record pours gearSpawnAmountPerLevel
-// for each record past the first (the pour counts levels up to the table's size), each a
-// pooled object made in the frame of the death, and the arena's pool is meant for a few
-// hundred.
-constexpr double kMostGearsPoured = 1000;
 // The largest scale of a car's nameplate, vehicleUIScaleMultiplier divided by the car's scale:
 // its labels are drawn at a size in proportion, into images the size of their rectangles.
 constexpr double kLargestNameplateScale = 10;
@@ -645,7 +645,7 @@ constexpr double kLargestNameplateScale = 10;
 // A rule on values of several fields together, checked once every field keeps its own rule.
 struct CrossRule {
     const char* fields;  // the values it combines, for the documentation
-    const char* rule;
+    std::string rule;
     const char* why;
     // The first breach in `settings`; an empty problem when the values keep to the rule.
     Breach (*check)(const GameSettings& settings, const CrossRule& self);
@@ -653,7 +653,8 @@ struct CrossRule {
 
 const std::vector<CrossRule>& CrossRules() {
     static const std::vector<CrossRule> rules = {
-        {"`settings.gearSpawnAmountPerLevel` × (records of `levels` − 1)", "at most 1000",
+        {"`settings.gearSpawnAmountPerLevel` × (records of `levels` − 1)",
+         "at most " + Number(kMostGearsPoured),
          "the gears of the largest pour, a car's at the last record, all made in one frame",
          [](const GameSettings& s, const CrossRule& self) -> Breach {
              const double records = static_cast<double>(s.levels.size());
@@ -666,7 +667,8 @@ const std::vector<CrossRule>& CrossRules() {
                          ") must be at most " + Number(kMostGearsPoured) + " (is " +
                          Number(largest) + "): " + self.why};
          }},
-        {"`settings.vehicleUIScaleMultiplier` ÷ `levels[].vehicleScale`", "from -10 to 10",
+        {"`settings.vehicleUIScaleMultiplier` ÷ `levels[].vehicleScale`",
+         "from " + Number(-kLargestNameplateScale) + " to " + Number(kLargestNameplateScale),
          "the nameplate's scale at the level; its labels are drawn in proportion, into images "
          "the size of their rectangles",
          [](const GameSettings& s, const CrossRule& self) -> Breach {

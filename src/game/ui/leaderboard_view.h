@@ -11,6 +11,7 @@
 
 #include "game/flow/game_state.h"
 #include "game/flow/player.h"
+#include "game/vehicle/car_identity.h"
 #include "game/vehicle/vehicle_level_manager.h"
 #include "platform/core/object.h"
 #include "platform/di/container.h"
@@ -36,8 +37,8 @@ public:
     arena::Ref<arena::ui::Label> rank1Name, rank2Name, rank3Name, rank4Name, rank5Name;
     arena::Ref<arena::ui::Label> lastRank;
     // Shown for a profile name with nothing visible, as the nameplate does.
-    std::string placeholderName = "Player";
-    size_t maxNameCodePoints = 32;
+    std::string placeholderName{Car::CarIdentity::kPlaceholderName};
+    size_t maxNameCodePoints = Car::CarIdentity::kMaxNameCodePoints;
 
     void Inject(const arena::di::Container& container);
 

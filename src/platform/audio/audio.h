@@ -217,6 +217,7 @@ private:
     MixDef def_;
     std::vector<Sound> sounds_;
     std::vector<Slot> slots_;
+    std::vector<int> victims_;  // the voices a sound being started would take
     Vec3 listener_{};
     double now_ = 0;
     uint64_t order_ = 0;

@@ -10,6 +10,7 @@ Mixer::Mixer(std::unique_ptr<Backend> backend, const MixDef& def)
       def_(def) {
     const int voices = std::max(0, std::min(def_.maxVoices, backend_->VoiceCount()));
     slots_.resize(static_cast<size_t>(voices));
+    victims_.reserve(slots_.size());
     ApplyMaster();
 }
 
@@ -102,12 +103,20 @@ Voice Mixer::Play(SoundId sound, const PlayDef& def) {
         ++counts_.culled;
         return {};
     }
-    // The least important voice playing: lowest priority, then quietest, then oldest.
-    auto weakest = [this](int below) {
+    // The voices the sound would take, chosen first and cut only once it is sure to play: a
+    // sound dropped in the end leaves every voice as it was.
+    std::vector<int>& victims = victims_;
+    victims.clear();
+    auto taken = [&victims](int slot) {
+        return std::find(victims.begin(), victims.end(), slot) != victims.end();
+    };
+    // The least important voice playing and not yet taken: lowest priority, then quietest,
+    // then oldest.
+    auto weakest = [this, &taken](int below) {
         int best = -1;
         for (size_t i = 0; i < slots_.size(); ++i) {
             const Slot& s = slots_[i];
-            if (!s.on || s.priority >= below) {
+            if (!s.on || s.priority >= below || taken(static_cast<int>(i))) {
                 continue;
             }
             if (best < 0) {
@@ -123,10 +132,16 @@ Voice Mixer::Play(SoundId sound, const PlayDef& def) {
         }
         return best;
     };
-    auto steal = [this](int slot) {
-        backend_->Stop(slot);
-        Release(slot);
-        ++counts_.stolen;
+    // The headroom less the peaks of the voices that would still play beside it.
+    auto room = [this, &taken] {
+        float sum = 0;
+        for (size_t i = 0; i < slots_.size(); ++i) {
+            const Slot& s = slots_[i];
+            if (s.on && !taken(static_cast<int>(i))) {
+                sum += sounds_[static_cast<size_t>(s.sound)].peak * s.gain;
+            }
+        }
+        return def_.headroom - sum;
     };
     int slot = -1;
     for (size_t i = 0; i < slots_.size(); ++i) {
@@ -143,29 +158,34 @@ Voice Mixer::Play(SoundId sound, const PlayDef& def) {
             ++counts_.dropped;
             return {};
         }
-        steal(victim);
+        victims.push_back(victim);
         slot = victim;
     }
     const float peak = sounds_[static_cast<size_t>(sound)].peak;
     // Room under the headroom: voices of a lower priority make way, then the sound is played
     // quieter; too quiet to hear is dropped.
-    float room = def_.headroom - PeakSum();
-    while (peak * gain > room + 1e-6f) {
+    float left = room();
+    while (peak * gain > left + 1e-6f) {
         const int victim = weakest(def.priority);
         if (victim < 0) {
             break;
         }
-        steal(victim);
-        room = def_.headroom - PeakSum();
+        victims.push_back(victim);
+        left = room();
     }
-    if (peak * gain > room + 1e-6f) {
-        const float fit = peak > 0 ? std::max(0.0f, room) / peak : gain;
+    if (peak * gain > left + 1e-6f) {
+        const float fit = peak > 0 ? std::max(0.0f, left) / peak : gain;
         if (fit < def_.minGain) {
             ++counts_.dropped;
             return {};
         }
         gain = fit;
         ++counts_.squeezed;
+    }
+    for (int victim : victims) {
+        backend_->Stop(victim);
+        Release(victim);
+        ++counts_.stolen;
     }
     Slot& s = slots_[static_cast<size_t>(slot)];
     const uint32_t generation = s.generation;

@@ -67,13 +67,16 @@ public:
         alBufferData(buffer, AL_FORMAT_MONO16, pcm.data(),
                      static_cast<ALsizei>(pcm.size() * sizeof(int16_t)), sound.sampleRate);
         if (alGetError() != AL_NO_ERROR) {
-            return -1;  // the buffer stays empty and unused
+            alDeleteBuffers(1, &buffer);  // refused: the device does not keep it either
+            return -1;
         }
         buffers_.push_back(buffer);
         lengths_.push_back(sound.Duration());
         return static_cast<int>(buffers_.size()) - 1;
     }
 
+    // Every start sets the source's buffer, looping, gain and pitch: nothing of the voice's last
+    // sound carries over.
     void Start(int voice, int buffer, float gain, float pitch, bool loop) override {
         const ALuint source = sources_[static_cast<size_t>(voice)];
         alSourceStop(source);

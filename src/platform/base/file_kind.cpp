@@ -17,7 +17,7 @@ const char* FileKind(mode_t mode) {
     if (S_ISSOCK(mode)) {
         return "a socket";
     }
-    return "not a regular file";
+    return "some other kind of file";
 }
 
 }  // namespace arena

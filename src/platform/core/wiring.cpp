@@ -15,10 +15,11 @@ std::string HierarchyPath(const Component& component) {
 
 namespace detail {
 
-void WiringFailed(const Component& who, const char* component, const char* what) {
+void WiringFailed(const Component& who, const char* component, const char* what,
+                  const std::source_location& where) {
     const std::string message = std::string(component) + " on '" + HierarchyPath(who) +
                                 "': " + what + " was not found at creation";
-    AssertFailed("wired", message.c_str(), __FILE__, __LINE__);
+    AssertFailed("wired", message.c_str(), where.file_name(), static_cast<int>(where.line()));
 }
 
 }  // namespace detail

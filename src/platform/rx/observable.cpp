@@ -1,7 +1,6 @@
 #include "platform/rx/observable.h"
 
 #include <algorithm>
-#include <atomic>
 
 #include "platform/rx/scheduler.h"
 
@@ -9,19 +8,19 @@ namespace arena::rx {
 
 namespace {
 UnhandledErrorHook g_unhandledErrorHook = nullptr;
-// Relaxed: a figure to read between frames, not a synchronisation point.
-std::atomic<std::size_t> g_liveNodes{0};
+// A plain count: pipelines live on the one thread of the engine (see observable.h).
+std::size_t g_liveNodes = 0;
 }  // namespace
 
 std::size_t detail::LiveNodeCount() noexcept {
-    return g_liveNodes.load(std::memory_order_relaxed);
+    return g_liveNodes;
 }
 
 void detail::CountNode(int delta) noexcept {
     if (delta > 0) {
-        g_liveNodes.fetch_add(1, std::memory_order_relaxed);
+        ++g_liveNodes;
     } else {
-        g_liveNodes.fetch_sub(1, std::memory_order_relaxed);
+        --g_liveNodes;
     }
 }
 

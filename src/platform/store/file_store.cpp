@@ -1,8 +1,12 @@
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <system_error>
 
 #include "platform/store/store.h"
@@ -10,16 +14,41 @@
 namespace arena::store {
 
 std::optional<std::string> FileStore::Read() {
-    std::ifstream in(path_, std::ios::binary);
-    if (!in) {
+    // Not blocking on the open: a named pipe put at the path would wait for a writer.
+    const int fd = ::open(path_.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
         return std::nullopt;
     }
-    std::ostringstream text;
-    text << in.rdbuf();
-    if (in.bad()) {
+    struct FdCloser {
+        int fd;
+        ~FdCloser() { ::close(fd); }
+    } closer{fd};
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size < 0 ||
+        static_cast<unsigned long long>(info.st_size) > kMostFileBytes) {
         return std::nullopt;
     }
-    return text.str();
+    // At most one byte past the bound, however the file grows while it is read.
+    std::string text(kMostFileBytes + 1, '\0');
+    size_t got = 0;
+    while (got < text.size()) {
+        const ssize_t n = ::read(fd, text.data() + got, text.size() - got);
+        if (n < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return std::nullopt;
+        }
+        if (n == 0) {
+            break;
+        }
+        got += static_cast<size_t>(n);
+    }
+    if (got > kMostFileBytes) {
+        return std::nullopt;
+    }
+    text.resize(got);
+    return text;
 }
 
 bool FileStore::Write(const std::string& text) {

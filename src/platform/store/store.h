@@ -4,6 +4,7 @@
 // user's config folder natively, the page's localStorage in the browser, memory in tests.
 // A store that is missing, full or refused reads as empty and fails its writes; callers play on.
 
+#include <cstddef>
 #include <memory>
 #include <optional>
 #include <string>
@@ -20,9 +21,13 @@ public:
 };
 
 // A file, written whole to a temporary beside it and renamed over it, so a crash mid-write
-// leaves the old text; the folders to it are made on the first write.
+// leaves the old text; the folders to it are made on the first write. Only a regular file of at
+// most kMostFileBytes is read: anything else at the path (a folder, a named pipe, a device, a
+// larger file) reads as no text, as a missing file does.
 class FileStore : public TextStore {
 public:
+    static constexpr size_t kMostFileBytes = 64 * 1024;
+
     explicit FileStore(std::string path) : path_(std::move(path)) {}
     std::optional<std::string> Read() override;
     bool Write(const std::string& text) override;

@@ -24,4 +24,9 @@ Vec2 RectTransform::ScreenToLocal(Vec2 screen) const {
     return (screen - screenRect_.Min()) / k;
 }
 
+Vec2 RectTransform::LocalToScreen(Vec2 local) const {
+    float k = pixelsPerUnit_ > 0 ? pixelsPerUnit_ : 1.0f;
+    return screenRect_.Min() + local * k;
+}
+
 }  // namespace arena::ui

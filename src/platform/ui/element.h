@@ -104,8 +104,9 @@ public:
     // latest layout (this frame's once the UI system ran its frame step). Empty before.
     Rect ScreenRect() const { return screenRect_; }
     float PixelsPerUnit() const { return pixelsPerUnit_; }
-    // Converts a screen point to canvas units from this rectangle's top-left corner.
+    // Converts a screen point to canvas units from this rectangle's top-left corner, and back.
     Vec2 ScreenToLocal(Vec2 screen) const;
+    Vec2 LocalToScreen(Vec2 local) const;
 
     // A pointer went down on this element or on a child that does not take pointers itself.
     rx::Observable<PointerEvent> ObservePointerDown() const { return pointerDown_.AsObservable(); }

@@ -133,19 +133,35 @@ IndicatorPlacement PlaceCoveredIndicator(const Mat4& viewProjection, Vec3 target
     return out;
 }
 
-IndicatorPlacement PlaceOffscreenIndicator(Engine& engine, const Mat4& viewProjection, Vec3 target,
-                                           Vec2 screen, float margin, float radius) {
+IndicatorFrame ReadIndicatorFrame(Engine& engine, Vec2 screen) {
     IndicatorArea* area = engine.GetSystem<IndicatorArea>();
     if (area == nullptr) {
+        return {};
+    }
+    return {.hasArea = true,
+            .bounds = area->Bounds(screen),
+            .avoid = area->AvoidRects(),
+            .markCovered = area->markCovered};
+}
+
+IndicatorPlacement PlaceOffscreenIndicator(const IndicatorFrame& frame, const Mat4& viewProjection,
+                                           Vec3 target, Vec2 screen, float margin, float radius) {
+    if (!frame.hasArea) {
         return PlaceOffscreenIndicator(viewProjection, target, screen, margin);
     }
-    IndicatorPlacement out = PlaceOffscreenIndicator(
-        viewProjection, target, screen, area->Bounds(screen), margin, radius, area->AvoidRects());
-    if (!out.visible && area->markCovered) {
-        out = PlaceCoveredIndicator(viewProjection, target, screen, area->Bounds(screen), radius,
-                                    area->AvoidRects());
+    IndicatorPlacement out = PlaceOffscreenIndicator(viewProjection, target, screen, frame.bounds,
+                                                     margin, radius, frame.avoid);
+    if (!out.visible && frame.markCovered) {
+        out = PlaceCoveredIndicator(viewProjection, target, screen, frame.bounds, radius,
+                                    frame.avoid);
     }
     return out;
+}
+
+IndicatorPlacement PlaceOffscreenIndicator(Engine& engine, const Mat4& viewProjection, Vec3 target,
+                                           Vec2 screen, float margin, float radius) {
+    return PlaceOffscreenIndicator(ReadIndicatorFrame(engine, screen), viewProjection, target,
+                                   screen, margin, radius);
 }
 
 void OffscreenIndicator::OnEnable() {

@@ -57,7 +57,21 @@ private:
     std::vector<Rect> rects_;
 };
 
-// The placement of a marker as the UI system draws it: in `engine`'s IndicatorArea, if any.
+// What a frame's markers are placed in, read once for all of them: `engine`'s IndicatorArea
+// (its bounds on `screen` and the rectangles of its shown elements), or the whole screen when
+// there is none. The rectangles are the area's own list: good until it is read again.
+struct IndicatorFrame {
+    bool hasArea = false;
+    Rect bounds;
+    std::span<const Rect> avoid;
+    bool markCovered = false;
+};
+IndicatorFrame ReadIndicatorFrame(Engine& engine, Vec2 screen);
+
+// The placement of a marker as the UI system draws it, in the frame's area.
+IndicatorPlacement PlaceOffscreenIndicator(const IndicatorFrame& frame, const Mat4& viewProjection,
+                                           Vec3 target, Vec2 screen, float margin, float radius);
+// The same for one marker: in `engine`'s IndicatorArea, if any.
 IndicatorPlacement PlaceOffscreenIndicator(Engine& engine, const Mat4& viewProjection, Vec3 target,
                                            Vec2 screen, float margin, float radius);
 

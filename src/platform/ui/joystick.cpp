@@ -110,7 +110,7 @@ Vec2 Joystick::CenterOnScreen() const {
     if (rt == nullptr) {
         return center_;
     }
-    return rt->ScreenRect().Min() + center_ * rt->PixelsPerUnit();
+    return rt->LocalToScreen(center_);
 }
 
 void Joystick::PlaceHandle(Vec2 thumbPixels) {

@@ -100,13 +100,18 @@ public:
     explicit Textures(Painter* painter)
         : painter_(painter), generation_(painter != nullptr ? painter->ContentsGeneration() : 0) {}
 
-    TextureHandle Resolve(const Sprite& sprite) override {
-        if (!sprite.image) {
-            return sprite.texture;
-        }
+    // Once a frame, before its sprites are resolved: the images get their pixels again when the
+    // painter's textures lost theirs.
+    void BeginFrame() {
         if (painter_ != nullptr && painter_->ContentsGeneration() != generation_) {
             generation_ = painter_->ContentsGeneration();
             UploadAgain();
+        }
+    }
+
+    TextureHandle Resolve(const Sprite& sprite) override {
+        if (!sprite.image) {
+            return sprite.texture;
         }
         const SpriteImage& img = *sprite.image;
         ARENA_ASSERT(img.width > 0 && img.height > 0 &&
@@ -563,11 +568,13 @@ void UiSystem::FillIndicators(MeshBuilder& mesh) {
     mesh.SetTint(Color::White());
     float k = OverlayScaleFactor();
     Vec2 screen = ScreenSize();
+    // The area's bounds and the rectangles to keep off, once for every marker.
+    const IndicatorFrame frame = ReadIndicatorFrame(engine_, screen);
     for (const OffscreenIndicator* ind : indicators_) {
         const OffscreenIndicatorDef& def = ind->Def();
         float r = def.size * 0.5f * k;
         IndicatorPlacement p = PlaceOffscreenIndicator(
-            engine_, viewProjection_, ind->GetTransform().Position() + def.worldOffset, screen,
+            frame, viewProjection_, ind->GetTransform().Position() + def.worldOffset, screen,
             def.margin * k, r * 1.6f);  // the disc and its arrow
         if (!p.visible) {
             continue;
@@ -596,6 +603,7 @@ void UiSystem::Draw(Painter& painter) {
         textures_ = std::make_unique<Textures>(&painter);
     }
     text_.SetPainter(&painter);
+    textures_->BeginFrame();
     Layout();
     Fill(*textures_);
     Vec2 screen = ScreenSize();

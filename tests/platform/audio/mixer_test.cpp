@@ -186,6 +186,32 @@ TEST(MixerTest, AnImportantSoundMakesRoomByStoppingLesserOnesBeforeItIsPlayedQui
     EXPECT_EQ(f.mixer->Counts().dropped, 1);
 }
 
+// A sound that will not fit even once the voices it may take are gone takes none of them:
+// the lesser voice plays on, whether it was wanted for its slot or for its share of headroom.
+TEST(MixerTest, ASoundDroppedForWantOfHeadroomStopsNoVoice) {
+    struct Case {
+        const char* what;
+        int maxVoices;
+    };
+    const Case cases[] = {{"every voice busy: the lesser one's slot", 2},
+                          {"a free voice: the lesser one's headroom", 3}};
+    for (const Case& c : cases) {
+        Fixture f({.maxVoices = c.maxVoices, .minGain = 0.5f, .headroom = 1.0f});
+        const SoundId soft = f.mixer->AddSound("soft", Tone(0.2f));
+        // Peaks: 0.2 x 0.5 for the lesser voice, 1 x 0.9 for the important one.
+        const Voice lesser = f.mixer->Play(soft, {.gain = 0.5f, .priority = 0});
+        const Voice important = f.mixer->Play(f.tone, {.gain = 0.9f, .priority = 5});
+        ASSERT_TRUE(lesser.Valid() && important.Valid()) << c.what;
+        // Stopping the lesser voice would leave 0.1 of headroom: under the least gain heard.
+        const Voice next = f.mixer->Play(f.tone, {.gain = 1.0f, .priority = 3});
+        EXPECT_FALSE(next.Valid()) << c.what;
+        EXPECT_EQ(f.mixer->Counts().dropped, 1) << c.what;
+        EXPECT_EQ(f.mixer->Counts().stolen, 0) << c.what;
+        EXPECT_TRUE(f.mixer->Playing(lesser)) << c.what;
+        EXPECT_EQ(f.null->Counts().stops, 0) << c.what;
+    }
+}
+
 TEST(MixerTest, VoicesEndWithTheirSoundAtTheirPitchAndLoopsPlayOn) {
     Fixture f;
     const Voice normal = f.mixer->Play(f.tone, {.gain = 0.5f});            // 1 s

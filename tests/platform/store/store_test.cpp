@@ -2,6 +2,7 @@
 // file goes.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -64,6 +65,31 @@ TEST(FileStoreTest, AStoreThatCannotBeWrittenSaysSoAndKeepsNothing) {
         FileStore readOnly((dir.path / "ro" / "prefs.json").string());
         EXPECT_FALSE(readOnly.Write("{}"));
         fs::permissions(dir.path / "ro", fs::perms::owner_all);
+    }
+}
+
+// What is not a regular file of a bounded size reads as no text, at once: the preferences then
+// start from their defaults, as for a missing file.
+TEST(FileStoreTest, OnlyARegularFileUpToTheBoundIsRead) {
+    TempDir dir;
+    const std::string atBound(FileStore::kMostFileBytes, 'x');
+    std::ofstream(dir.path / "at-bound", std::ios::binary) << atBound;
+    std::ofstream(dir.path / "past-bound", std::ios::binary) << atBound << 'x';
+    fs::create_directories(dir.path / "folder");
+    ASSERT_EQ(mkfifo((dir.path / "pipe").c_str(), 0600), 0);
+    EXPECT_EQ(FileStore((dir.path / "at-bound").string()).Read(), atBound);
+    struct Case {
+        const char* what;
+        std::string path;
+    };
+    const Case refused[] = {
+        {"a byte past the bound", (dir.path / "past-bound").string()},
+        {"a folder", (dir.path / "folder").string()},
+        {"a named pipe nobody writes (a read would wait for ever)", (dir.path / "pipe").string()},
+        {"a device without an end", "/dev/zero"},
+    };
+    for (const Case& c : refused) {
+        EXPECT_EQ(FileStore(c.path).Read(), std::nullopt) << c.what;
     }
 }
 
