@@ -10,6 +10,7 @@
 #include "content/preferences.h"
 #include "content/scenes.h"
 #include "content/sound_cues.h"
+#include "content/ui_content.h"
 #include "content/ui_kit.h"
 #include "game/flow/game_state.h"
 #include "game/flow/player.h"
@@ -18,6 +19,7 @@
 #include "game/ui/sprite_library.h"
 #include "game/ui/ui_navigator.h"
 #include "game/vehicle/player_stats.h"
+#include "platform/base/assert.h"
 #include "platform/di/lifetime_scope.h"
 #include "platform/rx/rx.h"
 #include "platform/ui/ui.h"
@@ -377,15 +379,22 @@ void BuildBests(Scene& scene, GameObject& safe) {
     if (engine.GetSystem<Memory>() == nullptr) {
         return;
     }
-    GameObject& holder = Element(scene, safe, "Bests", RectDef::Stretch());
-    auto& line = Element(scene, holder, kBestLine, RectDef::At({0.5f, 0.4f}, {820, 70}, {0, 300}))
+    GameObject* card = FindEndCard(safe);
+    ARENA_ASSERT(card != nullptr, "the bests need the end screen's card");
+    if (card == nullptr) {
+        return;
+    }
+    // The line at the foot of the card, the mark over its top right corner.
+    GameObject& holder = Element(scene, *card, "Bests", RectDef::Stretch());
+    auto& line = Element(scene, holder, kBestLine,
+                         RectDef{{0, 0}, {1, 0}, {0.5f, 0}, {0, kEndCardFreeTop}, {-80, 56}})
                      .AddComponent<ui::Label>(ui::LabelDef{.fontSize = 40,
                                                            .color = kMuted,
                                                            .style = ui::FontStyle::Bold,
                                                            .markup = false,
                                                            .shadowColor = kShadow});
     GameObject& mark =
-        Element(scene, holder, kNewBestMark, RectDef::At({0.5f, 0.4f}, {300, 84}, {300, -250}));
+        Element(scene, holder, kNewBestMark, RectDef::At({1, 0}, {300, 84}, {40, -42}));
     mark.AddComponent<ui::Image>(ui::ImageDef{.color = kGold,
                                               .cornerRadius = ui::kFullyRound,
                                               .raycastTarget = false,

@@ -458,8 +458,9 @@ void BuildMatchFeedback(Scene& scene, GameObject& safe, GameObject& dashButton) 
     GameObject& root = Element(scene, safe, "Feedback", RectDef::Stretch());
     auto& feedback = root.AddComponent<MatchFeedback>();
 
+    // Under the top right corner's buttons (sound and pause), right-aligned with them.
     GameObject& card =
-        Element(scene, root, "MatchStats", RectDef::At({1, 0}, {230, 112}, {-24, 24}));
+        Element(scene, root, "MatchStats", RectDef::At({1, 0}, {230, 112}, {-90, 226}));
     card.AddComponent<ui::Image>(
         ui::ImageDef{.color = kInk, .cornerRadius = 26, .raycastTarget = false});
     scene.GetEngine().RequireSystem<ui::IndicatorArea>().avoid.emplace_back(

@@ -518,7 +518,7 @@ void BuildIngame(Scene& scene, GameObject& canvas, GameObject& safe) {
 // A caption and its value, one row of the end screen's card.
 ui::Label& StatRow(Scene& scene, GameObject& card, const char* name, const char* caption,
                    float top) {
-    GameObject& row = Element(&scene, card, name, {{0, 0}, {1, 0}, {0, 0}, {40, top}, {-80, 96}});
+    GameObject& row = Element(&scene, card, name, {{0, 0}, {1, 0}, {0, 0}, {40, top}, {-80, 88}});
     Text(&scene, row, "Caption", RectDef::Stretch(),
          {.text = caption,
           .fontSize = 38,
@@ -537,20 +537,24 @@ ui::Label& StatRow(Scene& scene, GameObject& card, const char* name, const char*
 }
 
 void BuildEndgame(Scene& scene, GameObject& safe, GameObject& panel, gs::PlayerStats* stats) {
-    GameObject& card = Element(&scene, safe, "Card", RectDef::At({0.5f, 0.4f}, {820, 580}));
+    // The card sits in the middle of the room above the two buttons, which a short landscape
+    // screen leaves little of; its lines stack from the top: the title, the three rows, how
+    // the match ended, and room at the bottom for the app's bests.
+    GameObject& room = Element(&scene, safe, "CardRoom", RectDef::Insets(0, 0, 0, 110 + 160 + 16));
+    GameObject& card = Element(&scene, room, kEndCard, RectDef::At({0.5f, 0.5f}, {820, 580}));
     card.AddComponent<ui::Image>(
         ui::ImageDef{.color = kInkSolid, .cornerRadius = 40, .shadowColor = kCardShadow});
-    Text(&scene, card, "Title", {{0, 0}, {1, 0}, {0, 0}, {0, 30}, {0, 120}},
+    Text(&scene, card, "Title", {{0, 0}, {1, 0}, {0, 0}, {0, 24}, {0, 120}},
          {.text = "WRECKED!",
           .fontSize = 96,
           .color = kOrange,
           .style = ui::FontStyle::Bold,
           .shadowColor = kTextShadow,
           .shadowOffset = {0, 5}});
-    auto& killer = StatRow(scene, card, "Killer", "DESTROYED BY", 170);
-    auto& time = StatRow(scene, card, "TimeAlive", "TIME ALIVE", 270);
-    auto& kills = StatRow(scene, card, "Kills", "CARS DESTROYED", 370);
-    BuildEndCause(scene, card, {40, 474, -80, 80});
+    auto& killer = StatRow(scene, card, "Killer", "DESTROYED BY", 150);
+    auto& time = StatRow(scene, card, "TimeAlive", "TIME ALIVE", 238);
+    auto& kills = StatRow(scene, card, "Kills", "CARS DESTROYED", 326);
+    BuildEndCause(scene, card, {40, 418, -80, 76});
 
     auto& restart =
         PillButton(scene, safe, "Restart", {{0.5f, 1}, {0.5f, 1}, {1, 1}, {-20, -110}, {390, 160}},
@@ -575,6 +579,19 @@ void RegisterFlagSprites(Engine& engine) {
     for (int i = 0; i < FlagCount(); ++i) {
         library.Register(FlagName(i), FlagPicture(i));
     }
+}
+
+GameObject* FindEndCard(GameObject& safe) {
+    Transform& t = safe.GetTransform();
+    for (size_t i = 0; i < t.ChildCount(); ++i) {
+        Transform& room = t.Child(i);
+        for (size_t j = 0; j < room.ChildCount(); ++j) {
+            if (room.Child(j).GetGameObject().Name() == kEndCard) {
+                return &room.Child(j).GetGameObject();
+            }
+        }
+    }
+    return nullptr;
 }
 
 void SetSafeAreaInsets(Engine& engine, const SafeAreaInsets& insets) {

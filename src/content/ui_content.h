@@ -22,6 +22,14 @@ void RegisterFlagSprites(Engine& engine);
 // It shows the car's CarIdentity.
 GameObject& BuildNameplate(GameObject& carObject);
 
+// The end screen's card, with the match's rows and how it ended; from kEndCardFreeTop units
+// below its top to its bottom it holds nothing, for the apps' lines (the bests).
+inline constexpr const char* kEndCard = "EndCard";
+inline constexpr float kEndCardFreeTop = 496;
+
+// The end card of an end-screen panel's safe area, or null where the panel has none.
+GameObject* FindEndCard(GameObject& safe);
+
 // The menu scene's screen canvas with its three panels, the navigator and the five views. The
 // scene's "GameManager" object (with its PlayerStats) must exist already.
 void BuildMenuPanels(Scene& scene);

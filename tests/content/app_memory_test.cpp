@@ -60,8 +60,8 @@ std::shared_ptr<const gs::GameSettingsNamespace::GameSettings> QuietSettings() {
 // One run of an app: its memory over `store`, the sound on the null backend, the menu scene
 // with the app's controls.
 struct App {
-    explicit App(std::unique_ptr<store::TextStore> store) {
-        engine.RequireSystem<input::Input>().SetScreen({1170, 2532}, 3);
+    explicit App(std::unique_ptr<store::TextStore> store, Vec2 screen = {1170, 2532}) {
+        engine.RequireSystem<input::Input>().SetScreen(screen, 3);
         memory = &engine.RequireSystem<Memory>();
         memory->Open(std::move(store), FlagCount());
         sound = &engine.RequireSystem<GameSound>();
@@ -218,6 +218,67 @@ TEST(AppMemoryTest, TheEndScreenMarksOnlyAMatchThatBeatsTheBest) {
     EXPECT_NEAR(best, 6.0, 0.1);
     EXPECT_EQ(BestLineText(65.4, 3), "BEST  1m 5s  ·  3 KILLS");
     EXPECT_EQ(BestLineText(0, 1), "BEST  0m 0s  ·  1 KILL");
+}
+
+bool Overlap(const ui::Rect& a, const ui::Rect& b) {
+    return a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height &&
+           b.y < a.y + a.height;
+}
+
+std::string Shown(const ui::Rect& r) {
+    return "(" + std::to_string(static_cast<int>(r.x)) + ", " +
+           std::to_string(static_cast<int>(r.y)) + ", " +
+           std::to_string(static_cast<int>(r.width)) + " x " +
+           std::to_string(static_cast<int>(r.height)) + ")";
+}
+
+// No two of `names` cover each other on screen (each found by name in the loaded scenes).
+void ExpectApart(App& app, std::initializer_list<std::string_view> names) {
+    std::vector<std::pair<std::string_view, ui::Rect>> rects;
+    for (std::string_view name : names) {
+        GameObject* o = FindAppControl(app.engine, name);
+        ASSERT_NE(o, nullptr) << name;
+        ASSERT_TRUE(o->ActiveInHierarchy()) << name;
+        rects.emplace_back(name, o->GetComponent<ui::RectTransform>()->ScreenRect());
+    }
+    for (size_t i = 0; i < rects.size(); ++i) {
+        for (size_t j = i + 1; j < rects.size(); ++j) {
+            EXPECT_FALSE(Overlap(rects[i].second, rects[j].second))
+                << rects[i].first << " " << Shown(rects[i].second) << " covers " << rects[j].first
+                << " " << Shown(rects[j].second);
+        }
+    }
+}
+
+// The match's corners hold the board, the kills and time, the sound switch and the pause
+// button; the end card's lines stack one under the other, the bests with them, and the card
+// keeps clear of the two buttons under it. In portrait and landscape alike.
+TEST(AppMemoryTest, TheMatchsCornersAndTheEndCardsLinesNeverCoverEachOther) {
+    for (Vec2 screen : {Vec2{1170, 2532}, Vec2{2532, 1170}}) {
+        SCOPED_TRACE(testing::Message() << screen.x << " x " << screen.y);
+        App app(std::make_unique<store::MemoryStore>(), screen);
+        app.Menu().playButton.Get()->Click();
+        app.Frames(3);
+        ExpectApart(app, {"Leaderboard", "MatchStats", kMatchSoundButton, kPauseButton});
+        app.State().Fire(StateTriggers::FinishGame);
+        app.Frames(2);
+        ExpectApart(app, {"Killer", "TimeAlive", "Kills", "Cause", kBestLine});
+        Transform* card = FindAppControl(app.engine, "Cause")->GetTransform().Parent();
+        ASSERT_NE(card, nullptr);
+        const ui::Rect box = card->GetGameObject().GetComponent<ui::RectTransform>()->ScreenRect();
+        for (const char* line : {"Cause", kBestLine}) {
+            const ui::Rect r =
+                FindAppControl(app.engine, line)->GetComponent<ui::RectTransform>()->ScreenRect();
+            EXPECT_GE(r.y, box.y) << line << " inside the card";
+            EXPECT_LE(r.y + r.height, box.y + box.height) << line << " inside the card";
+        }
+        for (const char* button : {"Restart", "MainMenu"}) {
+            const ui::Rect r =
+                FindAppControl(app.engine, button)->GetComponent<ui::RectTransform>()->ScreenRect();
+            EXPECT_FALSE(Overlap(box, r))
+                << "the card " << Shown(box) << " covers " << button << " " << Shown(r);
+        }
+    }
 }
 
 TEST(AppMemoryTest, ACorruptStoreIsIgnoredAndRewrittenAndARefusedOneChangesNothing) {
