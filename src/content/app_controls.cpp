@@ -284,10 +284,12 @@ void RememberInMenu(Engine& engine, gs::UI::MainMenuView& view, GameObject& host
 }
 
 void BuildMenuSwitches(Scene& scene, GameObject& safe, const AppControlsDef& def) {
-    Switch(scene, safe, kMenuSoundButton, RectDef::At({1, 0}, {270, 96}, {-170, 78}), "SOUND ON",
+    // One row in the top right corner, above the title and the how-to card in either
+    // orientation.
+    Switch(scene, safe, kMenuSoundButton, RectDef::At({1, 0}, {270, 96}, {-24, 24}), "SOUND ON",
            "SOUND OFF", 36, false);
     if (def.vibrate != nullptr) {
-        Switch(scene, safe, kMenuVibrationButton, RectDef::At({1, 0}, {270, 96}, {-170, 190}),
+        Switch(scene, safe, kMenuVibrationButton, RectDef::At({1, 0}, {270, 96}, {-314, 24}),
                "BUZZ ON", "BUZZ OFF", 36, true, def.vibrate);
     }
 }

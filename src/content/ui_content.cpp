@@ -262,7 +262,8 @@ void BuildMainMenu(Scene& scene, GameObject& safe, GameObject& panel) {
         {"Its ring and bar fill as it charges", kOrange},
         {"Bump smaller cars, flee bigger", kGold},
         {"Green: a smaller car", Color::Hex(0x4cd95a)},
-        {"Yellow: your level. Red: bigger", Color::Hex(0xf2403a)},
+        {"Yellow: a car of your level", kGold},
+        {"Red: a bigger car", Color::Hex(0xf2403a)},
     };
     constexpr float kHintTop = 34, kHintLine = 74;
     const float cardHeight = kHintTop * 2 + kHintLine * static_cast<float>(std::size(hints));

@@ -250,13 +250,16 @@ void ExpectApart(App& app, std::initializer_list<std::string_view> names) {
     }
 }
 
-// The match's corners hold the board, the kills and time, the sound switch and the pause
-// button; the end card's lines stack one under the other, the bests with them, and the card
-// keeps clear of the two buttons under it. In portrait and landscape alike.
+// The menu's switches keep off its texts; the match's corners hold the board, the kills and
+// time, the sound switch and the pause button; the end card's lines stack one under the other, the
+// bests with them, and the card keeps clear of the two buttons under it. In portrait and landscape
+// alike.
 TEST(AppMemoryTest, TheMatchsCornersAndTheEndCardsLinesNeverCoverEachOther) {
     for (Vec2 screen : {Vec2{1170, 2532}, Vec2{2532, 1170}}) {
         SCOPED_TRACE(testing::Message() << screen.x << " x " << screen.y);
         App app(std::make_unique<store::MemoryStore>(), screen);
+        ExpectApart(app,
+                    {kMenuSoundButton, kMenuVibrationButton, "Tagline", "HowToPlay", "NameRow"});
         app.Menu().playButton.Get()->Click();
         app.Frames(3);
         ExpectApart(app, {"Leaderboard", "MatchStats", kMatchSoundButton, kPauseButton});
