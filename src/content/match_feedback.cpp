@@ -361,11 +361,11 @@ protected:
     }
 
 private:
-    // Over the floor, clear of the car: under the leaderboard in portrait, between it and the
-    // stats card in landscape (the screen is too low for anything under them).
+    // Over the floor below the car, whose nameplate takes the room above it: the camera keeps
+    // the car a little above the middle of the screen, lower in a short landscape one.
     void PlaceBanners() {
         const bool landscape = ui_ != nullptr && ui_->ScreenSize().x > ui_->ScreenSize().y;
-        const float top = landscape ? 20.0f : 330.0f;
+        const float top = landscape ? 0.56f : 0.47f;
         // The steering hint keeps below the car, which sits lower in a short screen.
         if (ui::RectTransform* rect = steerRect_.Get()) {
             rect->SetDef(RectDef::At({0.5f, landscape ? 0.86f : 0.72f}, rect->Def().size));
@@ -373,8 +373,8 @@ private:
         const std::pair<Flash*, float> banners[] = {{&levelUp, 0.0f}, {&kill, 120.0f}};
         for (const auto& [flash, below] : banners) {
             if (ui::RectTransform* rect = flash->rect.Get()) {
-                RectDef def = rect->Def();
-                rect->SetDef(RectDef::At({0.5f, 0}, def.size, {0, top + below}));
+                const RectDef def = rect->Def();
+                rect->SetDef(RectDef{{0.5f, top}, {0.5f, top}, {0.5f, 0}, {0, below}, def.size});
             }
         }
     }
