@@ -438,9 +438,10 @@ void Label::Fill(DrawContext& ctx, const Rect& screenRect) {
         ++cache_.generation;
     }
     // A new layout whose images the frame budget put off leaves the last whole one on screen.
+    // A see-through label draws nothing, and nothing ahead either.
     const TextStyle current = StyleOf(def_, color, cache_.pixelsPerUnit);
-    const bool ready =
-        shown_.generation == cache_.generation || PrepareText(ctx.text, cache_.layout, current);
+    const bool ready = shown_.generation == cache_.generation ||
+                       (color.a > 0 && PrepareText(ctx.text, cache_.layout, current));
     if (ready && shown_.generation != cache_.generation) {
         shown_.layout = cache_.layout;
         shown_.pixelsPerUnit = cache_.pixelsPerUnit;
