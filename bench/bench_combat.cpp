@@ -51,7 +51,9 @@ class FightBench {
 public:
     // With `drawn`, the cameras stay on: the headless renderer culls, batches and builds the
     // trails and the UI as it would for a screen.
-    explicit FightBench(const FightSize& size, bool drawn = false) {
+    // With `warm` false the match is only started: the wave comes in during the measured frames,
+    // and the first models, nameplates, pools and caches are made in them.
+    explicit FightBench(const FightSize& size, bool drawn = false, bool warm = true) {
         auto load = gs::GameSettingsNamespace::LoadGameSettingsFile(ARENA_SETTINGS_FILE,
                                                                     content::FindTemplate);
         if (!load.Ok()) {
@@ -116,7 +118,7 @@ public:
              })).AddTo(spawner->GetGameObject());
         }
         // The wave in (one car a frame), models in place, pools and caches warm.
-        for (int i = 0; i < size.computerCars + 180; ++i) {
+        for (int i = 0; warm && i < size.computerCars + 180; ++i) {
             engine_.Step(kFrame);
         }
         // Game logic and physics: the renderer stays (headless), with no camera to draw. Its
@@ -175,12 +177,15 @@ BENCHMARK(BM_FightFrame)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime
 
 // The spread of a minute of frames of the 50-car fight, drawn by the headless renderer: the
 // 50th, 95th and 99th percentiles and the worst of 3,600 frames' CPU time, in milliseconds.
-// Hitches show in the last two.
+// Hitches show in the last two. Arg 0: from a warm fight (the wave in, pools and caches
+// filled); arg 1: from the frame after the match starts, the wave coming in, first nameplates,
+// model swaps and pool growth included.
 void BM_FightFrameSpread(benchmark::State& state) {
     constexpr int kFrames = 3600;
+    const bool warm = state.range(0) == 0;
     for (auto _ : state) {
         state.PauseTiming();
-        FightBench fight(kSizes[0], true);
+        FightBench fight(kSizes[0], true, warm);
         state.ResumeTiming();
         std::vector<double> ms;
         ms.reserve(kFrames);
@@ -189,6 +194,8 @@ void BM_FightFrameSpread(benchmark::State& state) {
             fight.Frame();
             ms.push_back(arena::sim::ThreadCpuMs() - start);
         }
+        const auto worst = std::max_element(ms.begin(), ms.end());
+        state.counters["worstFrame"] = static_cast<double>(worst - ms.begin());
         std::sort(ms.begin(), ms.end());
         auto at = [&ms](double q) {
             return ms[std::min(ms.size() - 1,
@@ -198,10 +205,12 @@ void BM_FightFrameSpread(benchmark::State& state) {
         state.counters["p95ms"] = at(0.95);
         state.counters["p99ms"] = at(0.99);
         state.counters["worstMs"] = ms.back();
+        state.counters["over2ms"] = static_cast<double>(
+            std::count_if(ms.begin(), ms.end(), [](double v) { return v > 2.0; }));
         state.counters["over8ms"] = static_cast<double>(
             std::count_if(ms.begin(), ms.end(), [](double v) { return v > 8.0; }));
     }
 }
-BENCHMARK(BM_FightFrameSpread)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FightFrameSpread)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace

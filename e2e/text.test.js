@@ -196,11 +196,15 @@ test('steady frames draw no new text; frames that change ten numbers, their text
         // Twenty rounds of changes (one every 60 frames), however slowly the machine draws.
         await h.waitInPage(page, (n) => window.arenaText.frames.length >= n, start + 1200);
         const frames = await page.evaluate((from) => window.arenaText.frames.slice(from), start);
-        // Change frames lay out the ten numbers again; steady frames lay out nothing.
-        const steady = frames.filter((f) => f.layouts === 0);
+        // Change frames lay out the ten numbers again; steady frames lay out nothing. Runs the
+        // text's frame budget put off are drawn in the frames right after (catching up).
+        const catchingUp = (f, i) => f.layouts === 0 && i > 0 && frames[i - 1].deferrals > 0;
+        const steady = frames.filter((f, i) => f.layouts === 0 && !catchingUp(f, i));
         const changing = frames.filter((f) => f.layouts >= 10);
+        const caughtUp = frames.filter(catchingUp);
         assert.ok(changing.length >= 18, `${changing.length} frames changed numbers`);
-        assert.equal(steady.length + changing.length, frames.length, 'every frame is one or the other');
+        assert.equal(steady.length + changing.length + caughtUp.length, frames.length,
+            'every frame is one or another');
         assert.equal(steady.reduce((n, f) => n + f.rasterizations, 0), 0, 'steady frames drew text');
         // The browser's clock has a coarse grain (0.1 ms): means over many frames.
         const mean = (list, key) => +(list.reduce((a, f) => a + f[key], 0) / list.length).toFixed(3);
@@ -240,6 +244,12 @@ test('without OffscreenCanvas a canvas element draws the labels', async () => {
     const { context, page, errors } = await openSample(SAMPLE, () => { delete window.OffscreenCanvas; });
     try {
         await h.waitForFrames(page, 10);
+        // New labels come in over a few frames (the text's frame budget): until a frame puts
+        // none off.
+        await h.waitInPage(page, () => {
+            const f = window.arenaText.frames;
+            return f.length > 0 && f[f.length - 1].deferrals === 0;
+        }, null, { frames: 600 });
         const state = await page.evaluate(() => ({
             offscreen: window.arenaText.offscreen,
             rasterizations: window.arenaText.rasterizations,

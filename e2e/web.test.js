@@ -351,6 +351,52 @@ test('frame time of a match and of a match with 2,000 gears', async () => {
     figures.frame2000Gears = await measureFrames('?start=0&gears=2000&governor=0', 3);
 });
 
+// The spread of 3,600 frames' CPU time from the start of a match with 15 computer cars (the
+// player's car drives itself, a fixed game step per frame, the governor off): the main
+// thread's own time in each animation frame callback, from the browser's trace (its thread
+// clock, so a busy machine's waits are not counted), as 50th, 95th and 99th percentiles and
+// the worst, in milliseconds. A figure only: hitches show in the last two.
+async function frameCpuSpread(query, count) {
+    const { context, page, errors, cdp } = await h.openPhonePage(suite.browser, suite.server.url + query);
+    try {
+        await h.waitForFrames(page, 2);
+        const times = [];
+        cdp.on('Tracing.dataCollected', ({ value }) => {
+            for (const e of value) {
+                if (e.name === 'FireAnimationFrame' && e.ph === 'X' && e.tdur !== undefined) {
+                    times.push(e.tdur / 1000);
+                }
+            }
+        });
+        const complete = new Promise((resolve) => cdp.once('Tracing.tracingComplete', resolve));
+        await cdp.send('Tracing.start', { categories: 'devtools.timeline', transferMode: 'ReportEvents' });
+        const from = await page.evaluate(() => window.arenaTest.frames);
+        await h.waitInPage(page, (n) => window.arenaTest.frames >= n, from + count);
+        await cdp.send('Tracing.end');
+        await complete;
+        assert.deepEqual(errors, [], 'console errors');
+        assert.ok(times.length > 0, 'the trace holds the frames');
+        const sorted = times.slice(0, count).sort((a, b) => a - b);
+        const at = (q) => +sorted[Math.min(sorted.length - 1, Math.floor(q * sorted.length))].toFixed(2);
+        return {
+            frames: sorted.length,
+            p50: at(0.5),
+            p95: at(0.95),
+            p99: at(0.99),
+            worst: +sorted[sorted.length - 1].toFixed(2),
+            over8ms: sorted.filter((t) => t > 8).length,
+        };
+    } finally {
+        await context.close();
+    }
+}
+
+// 3,600 frames take minutes of wall time on a busy machine with a software GPU.
+nodeTest('frame CPU time spread of 3,600 frames of a match with 15 computer cars', { timeout: 40 * 60 * 1000 }, async () => {
+    figures.frameCpuSpread15Cars = await frameCpuSpread(
+        '?start=0&ai=15&autodrive=1&governor=0&fixed=1', 3600);
+});
+
 test('bundle sizes', () => {
     figures.bundle = h.bundleSizes();
     const { total } = figures.bundle;

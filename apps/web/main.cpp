@@ -451,6 +451,9 @@ int main(int argc, char** argv) {
     app.renderer->InitGpu();
     auto& ui = app.engine->RequireSystem<arena::ui::UiSystem>();
     app.ui = &ui;
+    // New text takes at most about 2 ms of a frame (and always its first new run): a screen of
+    // new labels comes in over a few frames instead of in one long one.
+    ui.Text().SetFrameBudget({.ms = 2});
     app.textInput = std::make_unique<arena::web::WebTextInput>(ui.TextEdits());
     ui.SetTextInputBackend(app.textInput.get());
     app.loop = std::make_unique<arena::render::FrameLoop>(

@@ -333,6 +333,34 @@ TextStyle LabelTextStyle(const LabelDef& def, float k) {
     return StyleOf(def, def.color, k);
 }
 
+namespace {
+
+// Calls `f(run, style)` for each image of a layout in drawing order: the decorations of the
+// characters of numbers first, then every run's fill (a run that is not a character carries its
+// decorations in its own image).
+template <typename F>
+void ForEachImage(const TextLayout& layout, const TextStyle& style, F&& f) {
+    const bool decorated =
+        (style.outlineColor.a > 0 && style.outlineWidth > 0) || style.shadowColor.a > 0;
+    TextStyle decoration = style;
+    decoration.decorationOnly = true;
+    TextStyle fill = style;
+    fill.outlineColor = fill.shadowColor = Color::Clear();
+    fill.outlineWidth = 0;
+    if (decorated) {
+        for (const PlacedRun& run : layout.runs) {
+            if (run.character) {
+                f(run, decoration);
+            }
+        }
+    }
+    for (const PlacedRun& run : layout.runs) {
+        f(run, run.character && decorated ? fill : style);
+    }
+}
+
+}  // namespace
+
 void DrawText(DrawContext& ctx, const TextLayout& layout, const TextStyle& style, Vec2 origin,
               float alpha, const Rect* clip, float scale) {
     if (alpha <= 0) {
@@ -340,7 +368,7 @@ void DrawText(DrawContext& ctx, const TextLayout& layout, const TextStyle& style
     }
     const Color vertex = Color::White().WithAlpha(alpha);
     const bool exact = std::abs(scale - 1.0f) < 1e-3f;
-    auto draw = [&](const PlacedRun& run, const TextStyle& s) {
+    ForEachImage(layout, style, [&](const PlacedRun& run, const TextStyle& s) {
         const TextImage& image = ctx.text.Image(run.text, run.size, s);
         if (image.texture == 0) {
             return;
@@ -354,24 +382,15 @@ void DrawText(DrawContext& ctx, const TextLayout& layout, const TextStyle& style
         Rect quad{x, y, static_cast<float>(image.width) * scale,
                   static_cast<float>(image.height) * scale};
         ctx.mesh.AddQuad(quad, {0, 0, 1, 1}, vertex, image.texture, clip);
-    };
-    const bool decorated =
-        (style.outlineColor.a > 0 && style.outlineWidth > 0) || style.shadowColor.a > 0;
-    TextStyle decoration = style;
-    decoration.decorationOnly = true;
-    TextStyle fill = style;
-    fill.outlineColor = fill.shadowColor = Color::Clear();
-    fill.outlineWidth = 0;
-    if (decorated) {
-        for (const PlacedRun& run : layout.runs) {
-            if (run.character) {
-                draw(run, decoration);
-            }
-        }
-    }
-    for (const PlacedRun& run : layout.runs) {
-        draw(run, run.character && decorated ? fill : style);
-    }
+    });
+}
+
+bool PrepareText(TextService& text, const TextLayout& layout, const TextStyle& style) {
+    bool ready = true;
+    ForEachImage(layout, style, [&](const PlacedRun& run, const TextStyle& s) {
+        ready = text.Prepare(run.text, run.size, s) && ready;
+    });
+    return ready;
 }
 
 Label::Label(const LabelDef& def) : Graphic(def.color), def_(def) {}
@@ -416,16 +435,30 @@ void Label::Fill(DrawContext& ctx, const Rect& screenRect) {
         cache_.pixelsPerUnit = k;
         cache_.layout = LayoutText(ctx.text, def_.style, runs, screenRect.Size(), def_.align,
                                    def_.verticalAlign, def_.wrap, true);
+        ++cache_.generation;
     }
-    const float scale = k / cache_.pixelsPerUnit;
-    const TextStyle style = StyleOf(def_, color, cache_.pixelsPerUnit);
+    // A new layout whose images the frame budget put off leaves the last whole one on screen.
+    // A see-through label draws nothing, and nothing ahead either.
+    const TextStyle current = StyleOf(def_, color, cache_.pixelsPerUnit);
+    const bool ready = shown_.generation == cache_.generation ||
+                       (color.a > 0 && PrepareText(ctx.text, cache_.layout, current));
+    if (ready && shown_.generation != cache_.generation) {
+        shown_.layout = cache_.layout;
+        shown_.pixelsPerUnit = cache_.pixelsPerUnit;
+        shown_.generation = cache_.generation;
+    }
+    const bool old = !ready && shown_.generation != 0;
+    const TextLayout& layout = old ? shown_.layout : cache_.layout;
+    const float ppu = old ? shown_.pixelsPerUnit : cache_.pixelsPerUnit;
+    const float scale = k / ppu;
+    const TextStyle style = old ? StyleOf(def_, color, ppu) : current;
     // Decorations may reach past the box by their own size.
     const float grow = (style.outlineWidth +
                         std::max(std::abs(style.shadowOffset.x), std::abs(style.shadowOffset.y))) *
                        scale;
     const Rect clip{screenRect.x - grow, screenRect.y - grow, screenRect.width + 2 * grow,
                     screenRect.height + 2 * grow};
-    DrawText(ctx, cache_.layout, style, screenRect.Min(), color.a, &clip, scale);
+    DrawText(ctx, layout, style, screenRect.Min(), color.a, &clip, scale);
 }
 
 }  // namespace arena::ui

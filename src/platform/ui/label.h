@@ -126,9 +126,19 @@ private:
         Vec2 boxUnits;
         float pixelsPerUnit = 0;
         TextLayout layout;
+        uint64_t generation = 0;  // counts the layouts made
+    };
+    // The last layout whose every image was drawn: shown while a new layout's images wait for
+    // the text service's frame budget, so that a changed text stays on screen until the new one
+    // can replace it whole.
+    struct Shown {
+        TextLayout layout;
+        float pixelsPerUnit = 0;
+        uint64_t generation = 0;  // of the cache's layout it copies; 0: none yet
     };
     LabelDef def_;
     Cache cache_;
+    Shown shown_;
 };
 
 // The style a label's definition asks for, at `pixelsPerUnit`.
@@ -139,5 +149,8 @@ TextStyle LabelTextStyle(const LabelDef& def, float pixelsPerUnit);
 // layers: decorations (outline and shadow), then fills.
 void DrawText(DrawContext& ctx, const TextLayout& layout, const TextStyle& style, Vec2 origin,
               float alpha, const Rect* clip = nullptr, float scale = 1);
+// Draws the images DrawText would add that are not drawn yet, as far as the text service's
+// frame budget allows (TextService::Prepare). True when every one of them is drawn.
+bool PrepareText(TextService& text, const TextLayout& layout, const TextStyle& style);
 
 }  // namespace arena::ui

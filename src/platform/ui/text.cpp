@@ -78,8 +78,7 @@ TextMetrics TextService::Measure(std::string_view utf8, float pixelSize, FontSty
     return m;
 }
 
-const TextImage& TextService::Image(std::string_view utf8, float pixelSize,
-                                    const TextStyle& styleIn) {
+TextStyle TextService::Key(std::string_view utf8, float& pixelSize, const TextStyle& styleIn) {
     // A run past the largest size is drawn at it, its outline and shadow in proportion.
     TextStyle bounded = styleIn;
     if (pixelSize > kMaxPixelSize) {
@@ -91,13 +90,54 @@ const TextImage& TextService::Image(std::string_view utf8, float pixelSize,
     bounded.outlineWidth = std::min(bounded.outlineWidth, kMaxOutlineWidth);
     bounded.shadowOffset = {std::clamp(bounded.shadowOffset.x, -kMaxPixelSize, kMaxPixelSize),
                             std::clamp(bounded.shadowOffset.y, -kMaxPixelSize, kMaxPixelSize)};
-    const TextStyle style = Normalized(bounded);
+    TextStyle style = Normalized(bounded);
     MakeKey(keyScratch_, utf8, pixelSize, &style, style.weight);
+    return style;
+}
+
+const TextImage* TextService::Find() {
     if (auto it = index_.find(keyScratch_); it != index_.end()) {
         it->second->lastFrame = frame_;
         lru_.splice(lru_.begin(), lru_, it->second);
-        return it->second->image;
+        return &it->second->image;
     }
+    return nullptr;
+}
+
+bool TextService::FrameBudgetLeft() const {
+    if (frameRuns_ == 0) {
+        return true;
+    }
+    return (frameBudget_.runs <= 0 || frameRuns_ < frameBudget_.runs) &&
+           (frameBudget_.ms <= 0 || frameRunMs_ < frameBudget_.ms);
+}
+
+const TextImage& TextService::Image(std::string_view utf8, float pixelSize,
+                                    const TextStyle& styleIn) {
+    const TextStyle style = Key(utf8, pixelSize, styleIn);
+    if (const TextImage* image = Find()) {
+        return *image;
+    }
+    if (!FrameBudgetLeft()) {
+        ++stats_.deferrals;
+        return empty_;
+    }
+    return Draw(utf8, pixelSize, style);
+}
+
+bool TextService::Prepare(std::string_view utf8, float pixelSize, const TextStyle& styleIn) {
+    const TextStyle style = Key(utf8, pixelSize, styleIn);
+    if (Find() != nullptr) {
+        return true;
+    }
+    if (!FrameBudgetLeft()) {
+        return false;
+    }
+    Draw(utf8, pixelSize, style);
+    return true;
+}
+
+const TextImage& TextService::Draw(std::string_view utf8, float pixelSize, const TextStyle& style) {
     double start = rasterizer_->NowMs();
     scratch_.width = scratch_.height = 0;
     scratch_.rgba.clear();
@@ -137,7 +177,10 @@ const TextImage& TextService::Image(std::string_view utf8, float pixelSize,
         }
         entry.image.texture = handle;
     }
-    stats_.workMs += rasterizer_->NowMs() - start;
+    const double work = rasterizer_->NowMs() - start;
+    stats_.workMs += work;
+    ++frameRuns_;
+    frameRunMs_ += work;
     stats_.bytes += entry.bytes;
     lru_.push_front(std::move(entry));
     index_.emplace(lru_.front().key, lru_.begin());
@@ -198,6 +241,9 @@ void TextService::BeginFrame() {
     frameStartMs_ = rasterizer_->NowMs();
     frameStartRasterizations_ = stats_.rasterizations;
     frameStartLayouts_ = stats_.layouts;
+    frameStartDeferrals_ = stats_.deferrals;
+    frameRuns_ = 0;
+    frameRunMs_ = 0;
 }
 
 void TextService::EndFrame() {
@@ -207,6 +253,7 @@ void TextService::EndFrame() {
     }
     rasterizer_->FrameEnded(
         {.rasterizations = static_cast<int>(stats_.rasterizations - frameStartRasterizations_),
+         .deferrals = static_cast<int>(stats_.deferrals - frameStartDeferrals_),
          .layouts = static_cast<int>(stats_.layouts - frameStartLayouts_),
          .workMs = stats_.workMs - frameStartWork_,
          .fillMs = rasterizer_->NowMs() - frameStartMs_});

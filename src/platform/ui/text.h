@@ -65,6 +65,7 @@ struct TextBitmap {
 // The text work of one drawn frame.
 struct TextFrame {
     int rasterizations = 0;  // runs drawn into images
+    int deferrals = 0;       // new runs put off to a later frame by the frame budget
     int layouts = 0;         // texts laid out anew (their text, size or box changed)
     double workMs = 0;       // in the rasteriser and uploads
     double fillMs = 0;       // BeginFrame to EndFrame: the whole UI fill, cache lookups included
@@ -96,11 +97,19 @@ struct TextImage {
     Vec2 origin;
 };
 
+// How much new text a frame may draw (TextService::SetFrameBudget); 0: no limit of that kind.
+struct TextFrameBudget {
+    int runs = 0;   // new runs drawn
+    double ms = 0;  // of rasteriser and upload work (needs the rasteriser's clock)
+    bool operator==(const TextFrameBudget&) const = default;
+};
+
 struct TextStats {
     uint64_t rasterizations = 0;  // runs drawn into images, ever
     uint64_t measurements = 0;    // runs measured by the rasteriser (cache misses), ever
     uint64_t layouts = 0;         // texts laid out (LayoutText), ever
     uint64_t evictions = 0;
+    uint64_t deferrals = 0;  // runs put off to a later frame by the frame budget, ever
     size_t entries = 0;
     size_t bytes = 0;   // pixels held, 4 bytes each
     double workMs = 0;  // time in the rasteriser and uploads, ever (0 without a clock)
@@ -125,7 +134,13 @@ public:
 
     TextMetrics Measure(std::string_view utf8, float pixelSize, FontStyle weight);
     // The image of a run, drawn and uploaded on first use. Valid until the end of the frame.
+    // Past the frame budget, a run not drawn yet comes back empty (texture 0, size 0).
     const TextImage& Image(std::string_view utf8, float pixelSize, const TextStyle& style);
+    // Draws the run now if it is new and the frame has budget left (text a screen will show
+    // soon, made ahead in frames with budget to spare). True once it is drawn.
+    bool Prepare(std::string_view utf8, float pixelSize, const TextStyle& style);
+    // Whether a new run would be drawn now rather than put off.
+    bool FrameBudgetLeft() const;
 
     // Where images are uploaded. Without a painter (headless), images get stand-in handles and
     // keep their pixels (Pixels()). A new painter drops every image, and so does a painter
@@ -142,6 +157,8 @@ public:
     void BeginFrame();
     void EndFrame();
     void SetBudget(size_t bytes) { budget_ = bytes; }
+    void SetFrameBudget(const TextFrameBudget& budget) { frameBudget_ = budget; }
+    const TextFrameBudget& FrameBudget() const { return frameBudget_; }
     size_t Budget() const { return budget_; }
     const TextStats& Stats() const { return stats_; }
     TextRasterizer& Rasterizer() { return *rasterizer_; }
@@ -156,6 +173,11 @@ private:
     };
     using Lru = std::list<Entry>;  // most recently used first
 
+    // The cached image of the run whose key is in keyScratch_, or null.
+    const TextImage* Find();
+    // Normalises the style and bounds the size, and makes the key into keyScratch_.
+    TextStyle Key(std::string_view utf8, float& pixelSize, const TextStyle& styleIn);
+    const TextImage& Draw(std::string_view utf8, float pixelSize, const TextStyle& style);
     void Drop(Lru::iterator it);
     void Clear();
     void DropAll();
@@ -175,6 +197,11 @@ private:
     double frameStartMs_ = 0;
     uint64_t frameStartRasterizations_ = 0;
     uint64_t frameStartLayouts_ = 0;
+    uint64_t frameStartDeferrals_ = 0;
+    TextFrameBudget frameBudget_;
+    int frameRuns_ = 0;      // new runs drawn this frame
+    double frameRunMs_ = 0;  // and their work
+    TextImage empty_;
     TextBitmap scratch_;
     std::string keyScratch_;
 };

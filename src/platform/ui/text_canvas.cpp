@@ -15,7 +15,7 @@ int arena_text_draw(const char* utf8, float px, int bold, uint32_t fill, uint32_
                     float outlineWidth, uint32_t shadow, float shadowX, float shadowY,
                     int decorationOnly, float* out);
 void arena_text_copy(uint8_t* dst);
-void arena_text_frame(int rasterizations, int layouts, double workMs, double fillMs);
+void arena_text_frame(int rasterizations, int deferrals, int layouts, double workMs, double fillMs);
 }
 
 namespace arena::ui {
@@ -64,7 +64,7 @@ public:
     double NowMs() override { return emscripten_get_now(); }
 
     void FrameEnded(const TextFrame& f) override {
-        arena_text_frame(f.rasterizations, f.layouts, f.workMs, f.fillMs);
+        arena_text_frame(f.rasterizations, f.deferrals, f.layouts, f.workMs, f.fillMs);
     }
 
 private:

@@ -29,7 +29,8 @@ mergeInto(LibraryManager.library, {
                 measureMs: 0,  // of workMs: in measureText, in drawing, in reading pixels back
                 drawMs: 0,
                 readMs: 0,
-                // {rasterizations, layouts, workMs, fillMs} of the last frames, oldest first
+                // {rasterizations, deferrals, layouts, workMs, fillMs} of the last frames,
+                // oldest first
                 // (TextFrame in text.h)
                 frames: [],
                 images: {},  // text -> {px, bold, width, height, x, y, data}, when kept
@@ -268,7 +269,7 @@ mergeInto(LibraryManager.library, {
     },
 
     arena_text_frame__deps: ['$ArenaText'],
-    arena_text_frame: function (rasterizations, layouts, workMs, fillMs) {
+    arena_text_frame: function (rasterizations, deferrals, layouts, workMs, fillMs) {
         ArenaText.init();
         if (ArenaText.metrics) {
             ArenaText.metrics.clear();
@@ -276,7 +277,8 @@ mergeInto(LibraryManager.library, {
         var stats = ArenaText.stats;
         stats.workMs += workMs;
         stats.frames.push({
-            rasterizations: rasterizations, layouts: layouts, workMs: workMs, fillMs: fillMs,
+            rasterizations: rasterizations, deferrals: deferrals, layouts: layouts,
+            workMs: workMs, fillMs: fillMs,
         });
         if (stats.frames.length > 2400) {
             stats.frames.shift();

@@ -414,6 +414,125 @@ TEST_F(LabelTextTest, ALabelThatZoomsALittleKeepsItsImages) {
     EXPECT_EQ(ui.Text().Stats().rasterizations, drawn + 1) << "drawn again for a larger size";
 }
 
+// The textures the draw list shows, in drawing order.
+std::vector<TextureHandle> Textures(const DrawList& list) {
+    std::vector<TextureHandle> out;
+    for (const DrawCommand& c : list.commands) {
+        out.push_back(c.texture);
+    }
+    return out;
+}
+
+TEST_F(LabelTextTest, TheFrameBudgetSpreadsNewRunsOverFramesAndLosesNone) {
+    GameObject& canvas = MakeCanvas();
+    std::vector<Label*> labels;
+    for (int i = 0; i < 5; ++i) {
+        GameObject& o = MakeElement(canvas, RectDef::At({0, 0}, {400, 80}, {0, 100.0f * i}));
+        labels.push_back(
+            &o.AddComponent<Label>(LabelDef{.text = "Racer " + std::string(1, 'A' + i)}));
+    }
+    Step();
+    ui.Text().SetFrameBudget({.runs = 2});
+    const TextStats& stats = ui.Text().Stats();
+    // Frame by frame: the labels with ink, the runs drawn so far and those put off.
+    struct Expect {
+        size_t shown;
+        uint64_t drawn, deferred;
+    };
+    for (const Expect& e : {Expect{2, 2, 3}, Expect{4, 4, 4}, Expect{5, 5, 4}, Expect{5, 5, 4}}) {
+        const DrawList& list = ui.BuildDrawList();
+        EXPECT_EQ(list.commands.size(), e.shown);
+        EXPECT_EQ(stats.rasterizations, e.drawn);
+        EXPECT_EQ(stats.deferrals, e.deferred);
+    }
+    // Every label's ink is its own run's, none drawn twice.
+    for (const Label* label : labels) {
+        EXPECT_NE(ui.Text().Image(label->Text(), 40, {}).texture, 0u) << label->Text();
+    }
+    // Past the budget, runs already drawn are still drawn.
+    labels[0]->SetText("Racer Z");
+    labels[1]->SetText("Racer Y");
+    labels[2]->SetText("Racer A");
+    ui.Text().SetFrameBudget({.runs = 1});
+    const DrawList& list = ui.BuildDrawList();
+    EXPECT_EQ(stats.rasterizations, 6u);
+    EXPECT_EQ(list.commands.size(), 5u) << "Y waits, and its label shows its last text meanwhile";
+}
+
+TEST_F(LabelTextTest, AChangedTextStaysOnScreenUntilTheNewOneIsDrawnWhole) {
+    GameObject& canvas = MakeCanvas();
+    GameObject& a = MakeElement(canvas, RectDef::At({0, 0}, {600, 80}));
+    GameObject& b = MakeElement(canvas, RectDef::At({0, 0}, {600, 80}, {0, 100}));
+    Label& first = a.AddComponent<Label>(LabelDef{.text = "Rank"});
+    Label& second = b.AddComponent<Label>(LabelDef{.text = "<size=24>LVL </size>3"});
+    Step();
+    const std::vector<TextureHandle> before = Textures(ui.BuildDrawList());
+    ASSERT_EQ(before.size(), 3u);
+    ui.Text().SetFrameBudget({.runs = 1});
+    // The first label's new run takes the frame's budget; the second one's new layout has two
+    // new runs ("LVL " stays): it keeps drawing "LVL 3" whole until both are drawn.
+    first.SetText("Top");
+    second.SetText("<size=24>LVL </size>45");
+    const std::vector<TextureHandle> waiting = Textures(ui.BuildDrawList());
+    ASSERT_EQ(waiting.size(), 3u);
+    EXPECT_NE(waiting[0], before[0]);
+    EXPECT_EQ(waiting[1], before[1]);
+    EXPECT_EQ(waiting[2], before[2]) << "the old level's digit";
+    EXPECT_EQ(Textures(ui.BuildDrawList()), waiting) << "one of two new digits drawn";
+    const std::vector<TextureHandle> after = Textures(ui.BuildDrawList());
+    ASSERT_EQ(after.size(), 4u) << "\"Top\", \"LVL \", '4' and '5'";
+    EXPECT_EQ(after[1], before[1]);
+    EXPECT_NE(after[2], before[2]);
+}
+
+// A rasteriser whose clock advances 1 ms for each run it draws.
+class ClockedRasterizer final : public TextRasterizer {
+public:
+    TextMetrics Measure(std::string_view utf8, float pixelSize, FontStyle) override {
+        return {static_cast<float>(utf8.size()) * pixelSize / 2, pixelSize, 0, pixelSize};
+    }
+    void Rasterize(std::string_view, float, const TextStyle&, TextBitmap& out) override {
+        now_ += 1;
+        out.width = out.height = 1;
+        out.rgba = {255, 255, 255, 255};
+    }
+    double NowMs() override { return now_; }
+
+private:
+    double now_ = 0;
+};
+
+TEST(TextFrameBudgetTest, ATimeBudgetDrawsUntilItIsSpentAndAlwaysTheFirstRun) {
+    struct Case {
+        TextFrameBudget budget;
+        int drawnInFirstFrame;
+    };
+    for (const Case& c :
+         {Case{{.ms = 2.5}, 3}, Case{{.ms = 0.5}, 1}, Case{{.runs = 2, .ms = 5}, 2}, Case{{}, 6}}) {
+        TextService text(std::make_unique<ClockedRasterizer>());
+        text.SetFrameBudget(c.budget);
+        int frames = 0;
+        for (bool all = false; !all; ++frames) {
+            text.BeginFrame();
+            all = true;
+            for (char name = 'a'; name < 'g'; ++name) {
+                all = text.Image(std::string(1, name), 20, {}).texture != 0 && all;
+            }
+            text.EndFrame();
+            if (frames == 0) {
+                EXPECT_EQ(text.Stats().rasterizations, static_cast<uint64_t>(c.drawnInFirstFrame));
+            }
+        }
+        EXPECT_EQ(frames, (6 + c.drawnInFirstFrame - 1) / c.drawnInFirstFrame);
+        EXPECT_EQ(text.Stats().rasterizations, 6u) << "each run drawn once";
+        text.BeginFrame();
+        EXPECT_TRUE(text.Prepare("a", 20, {})) << "drawn already";
+        EXPECT_TRUE(text.Prepare("new", 20, {})) << "the frame's first new run";
+        EXPECT_EQ(text.Prepare("newer", 20, {}), c.drawnInFirstFrame > 1);
+        text.EndFrame();
+    }
+}
+
 TEST(TextUtf8Test, UnreadableCodePointsBecomeReplacementCharacters) {
     const std::string s = "a\xff\xc3";  // a stray byte and a cut-off sequence
     size_t i = 0;
