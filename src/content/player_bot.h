@@ -47,8 +47,6 @@ public:
     explicit PlayerBot(BotMode mode = BotMode::Hunter) : def_(DefFor(mode)) {}
     explicit PlayerBot(const Def& def) : def_(def) {}
 
-    BotMode Mode() const { return def_.mode; }
-
 protected:
     void OnPhysicsStep() override;
     void OnFrame() override;
