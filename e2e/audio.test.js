@@ -11,7 +11,7 @@ const h = require('./helpers');
 const test = (name, fn) => nodeTest(name, { timeout: 20 * 60 * 1000 }, fn);
 
 // Computer cars start above the player's level and chase it: a match ends within seconds.
-const QUICK = '?autodrive=0&quickdeath=1&governor=0';
+const QUICK = `?autodrive=0&${h.overlay('quickdeath')}&governor=0`;
 // The longest a quick match may take to end, in seconds of game time.
 const DEATH_WAIT = 120;
 

@@ -12,7 +12,7 @@ const h = require('./helpers');
 const test = (name, fn) => nodeTest(name, { timeout: 20 * 60 * 1000 }, fn);
 
 // Computer cars start above the player's level and chase it: a match ends within seconds.
-const QUICK = '?autodrive=0&quickdeath=1';
+const QUICK = `?autodrive=0&${h.overlay('quickdeath')}`;
 // The longest a quick match may take to end, in seconds of game time (a busy machine takes
 // longer in wall time to play them).
 const DEATH_WAIT = 120;
@@ -346,7 +346,7 @@ test('frame time of a full match with the computer cars', async () => {
     // The player's car drives itself (gears, away from stronger cars) among computer cars that
     // chase gears only; a death restarts, and only frames of a running match with every
     // computer car in it count.
-    const { context, page, errors } = await openGame('?autodrive=1&calm=1');
+    const { context, page, errors } = await openGame(`?autodrive=1&${h.overlay('calm')}`);
     try {
         await waitForPanel(page, 'MainMenu');
         await tap(page, (await screens(page)).rects.play);

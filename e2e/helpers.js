@@ -30,6 +30,16 @@ const LIMITS = {
     server: 30000,        // the static server's start
 };
 
+// The settings overlays the tests start the page on (e2e/overlays/NAME.json): a JSON object of
+// setting fields that the page lays over its shipped settings and checks as it checks them.
+const OVERLAYS = path.join(__dirname, 'overlays');
+
+// The query parameter that starts the page on overlay NAME: `overlay=<the object, URL-encoded>`.
+function overlay(name) {
+    const fields = JSON.parse(fs.readFileSync(path.join(OVERLAYS, name + '.json'), 'utf8'));
+    return 'overlay=' + encodeURIComponent(JSON.stringify(fields));
+}
+
 function siteReport() {
     return JSON.parse(fs.readFileSync(SITE_REPORT, 'utf8'));
 }
@@ -331,6 +341,6 @@ function browserSuite(figuresFile) {
 }
 
 module.exports = {
-    browserSuite, publishScreens, screens, waitForPanel, tapRect, tapUntil, tapAway, PHONE, LIMITS, SITE, ROOT, requireSite, siteReport, served, startServer, launchBrowser, openPhonePage, waitForFrames,
+    browserSuite, overlay, OVERLAYS, publishScreens, screens, waitForPanel, tapRect, tapUntil, tapAway, PHONE, LIMITS, SITE, ROOT, requireSite, siteReport, served, startServer, launchBrowser, openPhonePage, waitForFrames,
     waitMoreFrames, waitForHook, waitForGame, waitInPage, waitBrowserFrames, hook, distance, touchDrag, bundleSizes, outputPath,
 };

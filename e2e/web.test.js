@@ -35,6 +35,30 @@ test('the page loads and draws a first frame that is not blank', async () => {
     }
 });
 
+test('an overlay the settings reader refuses stops the page with its failure message', async () => {
+    const cases = [
+        ['an unknown field', { spawnShield: 0 }, 'settings.spawnShield: unknown field'],
+        ['a value against its rule', { gearSpawnRate: 0 }, 'settings.gearSpawnRate: must be at least'],
+        ['text that is not JSON', 'spawnShieldTime=0', 'not valid JSON'],
+    ];
+    for (const [what, fields, line] of cases) {
+        const text = typeof fields === 'string' ? fields : JSON.stringify(fields);
+        const { context, page, errors } = await h.openPhonePage(suite.browser,
+            suite.server.url + '?overlay=' + encodeURIComponent(text));
+        try {
+            await page.waitForFunction(
+                () => document.getElementById('loading').classList.contains('error'),
+                null, { timeout: h.LIMITS.load, polling: 100 });
+            const shown = await page.$eval('#loading-text', (el) => el.textContent);
+            assert.equal(shown, "The page's settings overlay could not be read.", what);
+            assert.ok(errors.some((e) => e.includes(line)), `${what}: the reader's line in ${errors}`);
+            assert.equal((await h.hook(page)).frames, 0, `${what}: no frame drawn`);
+        } finally {
+            await context.close();
+        }
+    }
+});
+
 test('the loading bar follows the download', async () => {
     const context = await suite.browser.newContext({
         viewport: { width: h.PHONE.width, height: h.PHONE.height }, isMobile: true, hasTouch: true,

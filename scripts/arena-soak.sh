@@ -17,19 +17,11 @@ soak_run() {
 }
 
 # The short run judges what a run of matches leaves behind, so it wants many of them: the
-# shipped settings with rivals that start above the player's level, hunt it and meet no start
-# shield, so that a match ends in seconds (a shipped match lasts minutes).
+# shipped settings under the browser tests' quick-death overlay (rivals that start above the
+# player's level, hunt it close by and meet no start shield), so that a match ends in seconds
+# (a shipped match lasts minutes).
 run_soak_smoke() {
-    local quick="$ROOT/build/soak/quick-settings.json"
-    mkdir -p "$(dirname "$quick")"
-    python3 - "$ROOT/assets/settings.json" "$quick" <<'PY' || die "soak: cannot write $quick"
-import json, sys
-settings = json.load(open(sys.argv[1]))
-settings["settings"].update(minAiLevelRelativeToPlayer=-2, maxAiLevelRelativeToPlayer=4,
-                            chanceOfTargetingVehicle=100, spawnShieldTime=0)
-json.dump(settings, open(sys.argv[2], "w"), indent=2)
-PY
-    soak_run "$SOAK_SMOKE_MINUTES" --settings "$quick"
+    soak_run "$SOAK_SMOKE_MINUTES" --overlay "$ROOT/e2e/overlays/quickdeath.json"
 }
 
 cmd_soak() {

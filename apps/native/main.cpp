@@ -2,13 +2,15 @@
 // menu (the mouse acts as a finger: Play starts a match, the stick steers; Space dashes).
 //
 //   arena_native [--frames N] [--screenshot FILE] [--start SECONDS] [--autopilot] [--ai N]
-//                [--settings FILE] [--seed N] [--size WxH] [--msaa N] [--measure] [--names]
-//                [--audio device|null] [--report] [--reduced-motion]
+//                [--settings FILE] [--overlay FILE] [--seed N] [--size WxH] [--msaa N]
+//                [--measure] [--names] [--audio device|null] [--report] [--reduced-motion]
 //
 // --frames N renders N frames of 1/60 s each and exits; --screenshot FILE saves the last one
 // as a PNG; --start fires StartGame once the game clock reaches SECONDS; --autopilot lets the
 // player's car head for gears and dash by itself; --ai N sets the first wave of computer cars
-// in place of the setting; --measure prints the wall-clock frame times
+// in place of the setting; --overlay FILE lays a JSON object of setting fields over the settings
+// (the browser tests' e2e/overlays/, e.g. quickdeath.json), checked as the settings file is;
+// --measure prints the wall-clock frame times
 // (GPU work included) at exit; --names lays nameplate-like labels in many scripts over the
 // scene; --audio null plays into the null backend instead of the sound device (which is also
 // used when no device opens); --report prints at exit what was heard and remembered: the audio
@@ -26,24 +28,21 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "content/app_controls.h"
-#include "content/autopilot.h"
-#include "content/flags.h"
+#include "content/app_start.h"
 #include "content/game_sound.h"
 #include "content/match_feedback.h"
-#include "content/preferences.h"
 #include "content/scenes.h"
 #include "content/text_sample.h"
 #include "game/flow/game_scene_manager.h"
 #include "game/flow/game_state.h"
 #include "game/flow/player.h"
 #include "game/flow/scopes/app_scope.h"
-#include "game/tuning/settings_file.h"
-#include "game/vehicle/player_vehicle.h"
 #include "native_input.h"
 #include "platform/audio/audio.h"
 #include "platform/di/lifetime_scope.h"
@@ -70,7 +69,8 @@ struct Options {
     int frames = 0;  // 0: until the window closes
     std::string screenshot;
     std::string settings = ARENA_DEFAULT_SETTINGS;
-    double start = -1;  // < 0: the player starts the match
+    std::string overlay;  // empty: none
+    double start = -1;    // < 0: the player starts the match
     bool autopilot = false;
     int ai = -1;  // -1: the settings' own count
     int seed = 1;
@@ -85,10 +85,12 @@ struct Options {
 };
 
 void Usage() {
-    std::fprintf(stderr,
-                 "usage: arena_native [--frames N] [--screenshot FILE] [--start SECONDS] "
-                 "[--autopilot] [--ai N] [--settings FILE] [--seed N] [--size WxH] [--msaa N] "
-                 "[--measure] [--names] [--audio device|null] [--report] [--reduced-motion]\n");
+    std::fprintf(
+        stderr,
+        "usage: arena_native [--frames N] [--screenshot FILE] [--start SECONDS] "
+        "[--autopilot] [--ai N] [--settings FILE] [--overlay FILE] [--seed N] [--size WxH] "
+        "[--msaa N] "
+        "[--measure] [--names] [--audio device|null] [--report] [--reduced-motion]\n");
 }
 
 bool ParseInt(const char* text, int lo, int hi, int& out) {
@@ -144,6 +146,8 @@ bool Parse(int argc, char** argv, Options& o) {
             o.screenshot = next;
         } else if (a == "--settings") {
             o.settings = next;
+        } else if (a == "--overlay") {
+            o.overlay = next;
         } else if (a == "--ai") {
             if (!ParseInt(next, 0, 50, o.ai))
                 return fail("wants 0 to 50 cars");
@@ -243,15 +247,11 @@ int main(int argc, char** argv) {
         Usage();
         return 2;
     }
-    gs::GameSettingsNamespace::SettingsLoad load = gs::GameSettingsNamespace::LoadGameSettingsFile(
-        options.settings, arena::content::FindTemplate);
-    if (!load.Ok()) {
-        std::fprintf(stderr, "%s\n", load.error.c_str());
+    const arena::content::AppSettings settings = arena::content::LoadAppSettings(
+        {.path = options.settings, .overlayPath = options.overlay, .aiCount = options.ai});
+    if (!settings.Ok()) {
+        std::fprintf(stderr, "%s\n", settings.error.c_str());
         return 2;
-    }
-    auto settings = std::make_shared<gs::GameSettingsNamespace::GameSettings>(*load.settings);
-    if (options.ai >= 0) {
-        settings->aiCountToSpawn = options.ai;
     }
     glfwSetErrorCallback(
         [](int, const char* message) { std::fprintf(stderr, "arena_native: %s\n", message); });
@@ -279,47 +279,24 @@ int main(int argc, char** argv) {
         renderer.InitGpu();
         arena::native::ForwardInput(window, input);
         // What the player chose last time, and the sound (synthesised here).
-        auto& memory = engine.RequireSystem<arena::content::Memory>();
-        memory.Open(arena::store::OpenConfigFile("gear-arena", "preferences.txt"),
-                    arena::content::FlagCount());
-        // The device apart from the sound's own start-up (every buffer synthesised and handed
-        // to the device).
-        using Ms = std::chrono::duration<double, std::milli>;
-        const auto audioStart = std::chrono::steady_clock::now();
-        std::unique_ptr<arena::audio::Backend> device =
-            options.nullAudio ? nullptr : arena::audio::OpenBackend();
-        const auto audioOpened = std::chrono::steady_clock::now();
-        auto& sound = engine.AddSystem(
-            std::make_unique<arena::content::GameSound>(engine, std::move(device)));
-        const double deviceMs = Ms(audioOpened - audioStart).count();
-        const double audioMs = Ms(std::chrono::steady_clock::now() - audioOpened).count();
-        sound.SetMuted(memory.Get().muted);
+        const arena::content::SoundStart sound = arena::content::StartSound(
+            engine, {.memory = arena::store::OpenConfigFile("gear-arena", "preferences.txt"),
+                     .device = !options.nullAudio});
         arena::content::SetReducedMotion(engine, options.reducedMotion);
-        arena::content::RegisterScenes(engine, settings);
-        arena::rx::Subscription arenaLoads =
-            engine.ObserveSceneLoaded() |
-            arena::rx::Subscribe([&engine, &options](const arena::SceneLoaded& loaded) {
-                if (loaded.name == gs::GameManagement::GameSceneManager::MenuScene) {
-                    if (arena::Scene* scene = engine.FindScene(loaded.name)) {
-                        arena::content::AddAppControls(*scene);
-                    }
-                }
-                if (!options.autopilot ||
-                    loaded.name != gs::GameManagement::GameSceneManager::ArenaScene) {
-                    return;
-                }
-                if (auto* player = engine.FindFirstObjectOfType<gs::Car::PlayerVehicle>()) {
-                    player->GetGameObject().AddComponent<arena::content::GearSeeker>();
-                }
-            });
-        arena::rx::Subscription names;
-        if (options.names) {
-            names = engine.ObserveSceneLoaded() |
-                    arena::rx::Subscribe([&engine](const arena::SceneLoaded&) {
-                        arena::content::AddTextSample(engine);
-                    });
-        }
-        engine.LoadScene(gs::GameManagement::GameSceneManager::MenuScene);
+        using arena::content::BotMode;
+        arena::rx::Subscription sceneLoads = arena::content::StartScenes(
+            engine, settings.settings,
+            {.bot = options.autopilot ? std::optional(BotMode::Gears) : std::nullopt,
+             .onLoaded = [&engine, &options](const arena::SceneLoaded& loaded) {
+                 if (loaded.name == gs::GameManagement::GameSceneManager::MenuScene) {
+                     if (arena::Scene* scene = engine.FindScene(loaded.name)) {
+                         arena::content::AddAppControls(*scene);
+                     }
+                 }
+                 if (options.names) {
+                     arena::content::AddTextSample(engine);
+                 }
+             }});
         bool started = false;
 
         FrameLoop loop(engine, renderer, {.fixedDelta = options.frames > 0 ? 1.0 / 60.0 : 0.0});
@@ -367,7 +344,7 @@ int main(int argc, char** argv) {
             }
         }
         if (options.report) {
-            Report(engine, deviceMs, audioMs);
+            Report(engine, sound.deviceMs, sound.startupMs);
         }
         if (options.measure && !frameMs.empty()) {
             // The first frames build the GPU caches; report the steady state.

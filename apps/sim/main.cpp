@@ -1,5 +1,5 @@
-// The headless runner of the real application: parses the command line, reads the settings and
-// runs one match (run.h), writing its events one JSON object a line.
+// The headless runner of the real application: parses the command line, reads the settings (and
+// the overlay over them) and runs one match (run.h), writing its events one JSON object a line.
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -13,10 +13,9 @@
 #include <memory>
 #include <streambuf>
 
-#include "content/scenes.h"
+#include "content/app_start.h"
 #include "event_log.h"
 #include "game/tuning/printable.h"
-#include "game/tuning/settings_file.h"
 #include "options.h"
 #include "platform/base/file_kind.h"
 #include "run.h"
@@ -130,8 +129,8 @@ int main(int argc, char** argv) {
         }
         return kDone;
     }
-    GameSettingsNamespace::SettingsLoad load = GameSettingsNamespace::LoadGameSettingsFile(
-        options.settingsPath, arena::content::FindTemplate);
+    const arena::content::AppSettings load = arena::content::LoadAppSettings(
+        {.path = options.settingsPath, .overlayPath = options.overlayPath});
     if (!load.Ok()) {
         std::fprintf(stderr, "%s\n", load.error.c_str());
         return kBadInput;

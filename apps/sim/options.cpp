@@ -93,6 +93,8 @@ std::string Usage() {
            "Runs the game headless at 60 frames per game second and writes its events, one JSON\n"
            "object per line.\n"
            "  --settings FILE   the settings file (default: the shipped assets/settings.json)\n"
+           "  --overlay FILE    a JSON object of setting fields laid over the settings, e.g.\n"
+           "                    e2e/overlays/quickdeath.json (checked as the settings file is)\n"
            "  --seed N          seed of the game's random numbers (default 1)\n"
            "  --seconds S       game seconds to run (default 10)\n"
            "  --fire LIST       triggers to fire, e.g. StartGame@1,FinishGame@5 (at most one per\n"
@@ -129,9 +131,9 @@ ParsedOptions ParseOptions(int argc, const char* const* argv, const std::string&
             value = arg.substr(eq + 1);
             hasValue = true;
         }
-        if (name != "--settings" && name != "--seed" && name != "--seconds" && name != "--fire" &&
-            name != "--events" && name != "--name" && name != "--flag" && name != "--bot" &&
-            name != "--matches") {
+        if (name != "--settings" && name != "--overlay" && name != "--seed" &&
+            name != "--seconds" && name != "--fire" && name != "--events" && name != "--name" &&
+            name != "--flag" && name != "--bot" && name != "--matches") {
             parsed.error = "unknown option '" + Printable(arg) + "'";
             return parsed;
         }
@@ -148,6 +150,12 @@ ParsedOptions ParseOptions(int argc, const char* const* argv, const std::string&
                 return parsed;
             }
             o.settingsPath = value;
+        } else if (name == "--overlay") {
+            if (value.empty()) {
+                parsed.error = "--overlay: expected a file name";
+                return parsed;
+            }
+            o.overlayPath = value;
         } else if (name == "--seed") {
             if (!ParseSeed(value, o.seed)) {
                 parsed.error =

@@ -19,6 +19,7 @@ struct ScheduledTrigger {
 
 struct Options {
     std::string settingsPath;
+    std::string overlayPath;  // setting fields laid over the settings (JSON); empty: none
     uint64_t seed = 1;
     double seconds = 10;
     std::vector<ScheduledTrigger> fire;  // in time order

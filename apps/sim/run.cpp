@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "combat_log.h"
-#include "content/autopilot.h"
+#include "content/app_start.h"
 #include "content/player_bot.h"
 #include "content/scenes.h"
 #include "content/sound_cues.h"
@@ -40,8 +40,8 @@ public:
           engine_(arena::EngineDef{.seed = options.seed}),
           log_(log),
           matchLog_(engine_, log_),
-          combatLog_(engine_, log_, options.seed) {
-        arena::content::RegisterScenes(engine_, std::move(settings));
+          combatLog_(engine_, log_, options.seed),
+          settings_(std::move(settings)) {
         // What a player would hear: every cue of the sound's table as it is raised.
         engine_.RequireSystem<arena::content::SoundCues>().AddListener(
             [this](const arena::content::Cue& cue) {
@@ -51,15 +51,22 @@ public:
     }
 
     int Execute(std::string& message) {
-        log_.WriteUntimed("run", {{"settings", options_.settingsPath},
-                                  {"seed", options_.seed},
-                                  {"seconds", options_.seconds},
-                                  {"step", kStep}});
-        using namespace arena::rx;
-        sceneLoads_ =
-            engine_.ObserveSceneLoaded() |
-            Subscribe([this](const arena::SceneLoaded& loaded) { OnSceneLoaded(loaded); });
-        engine_.LoadScene(GameManagement::GameSceneManager::MenuScene);
+        nlohmann::ordered_json run = {{"settings", options_.settingsPath},
+                                      {"seed", options_.seed},
+                                      {"seconds", options_.seconds},
+                                      {"step", kStep}};
+        if (!options_.overlayPath.empty()) {
+            run["overlay"] = options_.overlayPath;
+        }
+        log_.WriteUntimed("run", run);
+        // The bot is seated after the arena's load is logged and followed.
+        using arena::content::BotMode;
+        sceneLoads_ = arena::content::StartScenes(
+            engine_, std::move(settings_),
+            {.bot = options_.bot == "hunter"  ? std::optional(BotMode::Hunter)
+                    : options_.bot == "gears" ? std::optional(BotMode::Gears)
+                                              : std::nullopt,
+             .onLoaded = [this](const arena::SceneLoaded& loaded) { OnSceneLoaded(loaded); }});
 
         std::vector<ScheduledTrigger> fire = options_.fire;
         const bool starts = std::any_of(fire.begin(), fire.end(), [](const auto& t) {
@@ -169,13 +176,6 @@ private:
         if (loaded.name == GameManagement::GameSceneManager::ArenaScene) {
             arenaLoaded_ = true;
             combatLog_.OnArenaLoaded();
-            if (auto* player = engine_.FindFirstObjectOfType<Car::PlayerVehicle>()) {
-                if (options_.bot == "hunter") {
-                    player->GetGameObject().AddComponent<arena::content::PlayerBot>();
-                } else if (options_.bot == "gears") {
-                    player->GetGameObject().AddComponent<arena::content::GearSeeker>();
-                }
-            }
             return;
         }
         if (loaded.name != GameManagement::GameSceneManager::MenuScene) {
@@ -257,6 +257,8 @@ private:
     EventLog& log_;
     MatchLog matchLog_;
     CombatLog combatLog_;
+    // Until Execute registers the scenes on them.
+    std::shared_ptr<const GameSettingsNamespace::GameSettings> settings_;
     bool respawnDue_ = false;
     bool runOver_ = false;
     arena::rx::Subscription sceneLoads_;

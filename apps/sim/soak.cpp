@@ -4,7 +4,10 @@
 // per match and at the end what must not grow over an evening of play, and fails on a leak
 // report, on a count that keeps growing once warm, or on a frame far slower than the rest.
 //
-//   arena_soak [--minutes M] [--seed S] [--settings FILE]
+//   arena_soak [--minutes M] [--seed S] [--settings FILE] [--overlay FILE] [--slow-floor-ms F]
+//
+// --overlay lays a JSON object of setting fields over the settings (`./arena test` runs it
+// with the browser tests' e2e/overlays/quickdeath.json, so that a match ends in seconds).
 
 #include <time.h>
 #include <unistd.h>
@@ -20,11 +23,10 @@
 #include <vector>
 
 #include "budget.h"
+#include "content/app_start.h"
 #include "content/flags.h"
-#include "content/scenes.h"
 #include "event_log.h"
 #include "game/gears/gear_instantiator.h"
-#include "game/tuning/settings_file.h"
 #include "options.h"
 #include "platform/pool/object_pool.h"
 #include "platform/rx/observable.h"
@@ -311,7 +313,7 @@ private:
 int Usage(const char* problem) {
     std::fprintf(stderr,
                  "arena soak: %s\nusage: arena_soak [--minutes M] [--seed S] [--settings FILE] "
-                 "[--slow-floor-ms F]\n",
+                 "[--overlay FILE] [--slow-floor-ms F]\n",
                  problem);
     return 2;
 }
@@ -323,6 +325,7 @@ int main(int argc, char** argv) {
     uint64_t seed = 1;
     double slowFloorMs = 100;
     std::string settings = ARENA_DEFAULT_SETTINGS;
+    std::string overlay;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (i + 1 >= argc) {
@@ -347,18 +350,21 @@ int main(int argc, char** argv) {
             }
         } else if (arg == "--settings") {
             settings = value;
+        } else if (arg == "--overlay") {
+            overlay = value;
         } else {
             return Usage("unknown option");
         }
     }
-    GameSettingsNamespace::SettingsLoad load =
-        GameSettingsNamespace::LoadGameSettingsFile(settings, arena::content::FindTemplate);
+    const arena::content::AppSettings load =
+        arena::content::LoadAppSettings({.path = settings, .overlayPath = overlay});
     if (!load.Ok()) {
         std::fprintf(stderr, "%s\n", load.error.c_str());
         return 2;
     }
     arena::sim::Options options;
     options.settingsPath = settings;
+    options.overlayPath = overlay;
     options.seed = seed;
     options.seconds = 1e9;
     options.matches = 1 << 30;

@@ -2,9 +2,8 @@
 
 #include <emscripten/emscripten.h>
 
-#include "content/flags.h"
+#include "content/app_start.h"
 #include "content/game_sound.h"
-#include "content/preferences.h"
 #include "platform/audio/audio.h"
 #include "platform/store/store.h"
 
@@ -54,18 +53,11 @@ EM_JS(void, arena_vibrate, (int ms), {
 namespace arena::web {
 
 void StartSound(Engine& engine, TestFigures& figures) {
-    auto& memory = engine.RequireSystem<content::Memory>();
-    memory.Open(store::OpenLocalStorage("gear-arena"), content::FlagCount());
-    // The device (the page's audio context) apart from the sound's own start-up: every
-    // buffer synthesised and handed to it.
-    const double start = emscripten_get_now();
-    std::unique_ptr<audio::Backend> device = audio::OpenBackend();
-    const double opened = emscripten_get_now();
-    auto& sound = engine.AddSystem(std::make_unique<content::GameSound>(engine, std::move(device)));
-    sound.GetMixer().SetLocked(true);
-    figures.Set(Figure::AudioDeviceMs, opened - start);
-    figures.Set(Figure::AudioStartupMs, emscripten_get_now() - opened);
-    sound.SetMuted(memory.Get().muted);
+    // The device is the page's audio context; locked until the first gesture.
+    const content::SoundStart started = content::StartSound(
+        engine, {.memory = store::OpenLocalStorage("gear-arena"), .locked = true});
+    figures.Set(Figure::AudioDeviceMs, started.deviceMs);
+    figures.Set(Figure::AudioStartupMs, started.startupMs);
     arena_audio_attach();
 }
 

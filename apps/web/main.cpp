@@ -10,10 +10,11 @@
 //   --ai N          computer cars of the initial wave (0 to 50), in place of the setting
 //   --autodrive 1   the player's car heads for gears and dashes by itself (demos)
 //   --field 1       adds a name field over the scene (checks text entry until the menu has one)
-//   --quickdeath 1  computer cars start above the player's level and chase it, the player's
-//                   car has no start shield, and the end screen follows a death at once
-//                   (browser tests of the whole flow)
-//   --calm 1        computer cars come in at once and chase only gears (for measures)
+//   --overlay JSON  a JSON object of setting fields laid over the shipped settings, checked by
+//                   the settings reader as the file is (?overlay=<the object, URL-encoded>); the
+//                   browser tests' modes are such objects (e2e/overlays/: quickdeath.json, a
+//                   match that ends soon; calm.json, one that lasts). A refused overlay stops
+//                   the page with its failure message, as a refused settings file does
 //   --names 1|2     adds nameplate-like labels in many scripts over the scene (the text service);
 //                   2: the same labels, none of them ever changing
 //   --fixed 1       every drawn frame advances the game by exactly 1/60 s, however long it took
@@ -29,13 +30,16 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstdio>
 #include <memory>
+#include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
 #include "audio_page.h"
 #include "content/app_controls.h"
-#include "content/autopilot.h"
+#include "content/app_start.h"
 #include "content/game_templates.h"
 #include "content/match_feedback.h"
 #include "content/scenes.h"
@@ -44,7 +48,6 @@
 #include "game/flow/game_scene_manager.h"
 #include "game/flow/game_state.h"
 #include "game/flow/scopes/app_scope.h"
-#include "game/tuning/settings_file.h"
 #include "game/vehicle/player_stats.h"
 #include "game/vehicle/player_vehicle.h"
 #include "game/vehicle/vehicle_level_manager.h"
@@ -81,17 +84,16 @@ EM_JS(int, arena_page_reduced_motion, (), {
 constexpr const char* kSettingsPath = "/assets/settings.json";
 
 struct Options {
-    int gears = -1;      // -1: the settings' own count
-    int start = -1;      // -1: the player starts the match
-    int ai = -1;         // -1: the settings' own count
-    int autoDrive = 0;   // 0 or 1
-    int msaa = -1;       // samples per pixel (WebGL: on above 1, else off); -1: by density
-    int field = 0;       // 1: add the name field
-    int quickDeath = 0;  // 1: a match that ends soon
-    int calm = 0;        // 1: a match that lasts
-    int governor = 1;    // 0: always draw at the full (capped) pixel ratio
-    int names = 0;       // 1: add the text sample; 2: a still one
-    int fixed = 0;       // 1: a fixed game step per frame
+    int gears = -1;       // -1: the settings' own count
+    int start = -1;       // -1: the player starts the match
+    int ai = -1;          // -1: the settings' own count
+    int autoDrive = 0;    // 0 or 1
+    int msaa = -1;        // samples per pixel (WebGL: on above 1, else off); -1: by density
+    int field = 0;        // 1: add the name field
+    std::string overlay;  // setting fields over the shipped settings (JSON); empty: none
+    int governor = 1;     // 0: always draw at the full (capped) pixel ratio
+    int names = 0;        // 1: add the text sample; 2: a still one
+    int fixed = 0;        // 1: a fixed game step per frame
 };
 
 bool ParseInt(std::string_view text, int lo, int hi, int& out) {
@@ -121,10 +123,8 @@ Options ParseOptions(int argc, char** argv) {
             ParseInt(value, 0, 1, options.autoDrive);
         } else if (name == "--field") {
             ParseInt(value, 0, 1, options.field);
-        } else if (name == "--calm") {
-            ParseInt(value, 0, 1, options.calm);
-        } else if (name == "--quickdeath") {
-            ParseInt(value, 0, 1, options.quickDeath);
+        } else if (name == "--overlay") {
+            options.overlay = value;
         } else if (name == "--names") {
             ParseInt(value, 0, 2, options.names);
         } else if (name == "--fixed") {
@@ -157,7 +157,6 @@ struct App {
     std::unique_ptr<arena::render::FrameLoop> loop;
     arena::web::TestFigures figures;
     arena::Ref<arena::Transform> car;
-    bool autoDrive = false;
     int start = -1;
     bool started = false;
     arena::Ref<arena::ui::Button> button;
@@ -219,16 +218,13 @@ void WatchButton(App& app, arena::ui::Button* button) {
 }
 
 // After each scene load: the car the hook reports and the button whose clicks it counts (Play
-// in the menu, the dash button in a match); with --autodrive the player's car drives itself.
+// in the menu, the dash button in a match); with --autodrive a bot is seated after this.
 void WatchScene(App& app, const arena::SceneLoaded& loaded) {
     auto& engine = *app.engine;
     // Read at each scene load, so a change of the system's setting takes effect by the next match.
     arena::content::SetReducedMotion(engine, arena_page_reduced_motion() == 1);
     if (loaded.name == gs::GameManagement::GameSceneManager::ArenaScene) {
         if (auto* player = engine.FindFirstObjectOfType<gs::Car::PlayerVehicle>()) {
-            if (app.autoDrive) {
-                player->GetGameObject().AddComponent<arena::content::GearSeeker>();
-            }
             if (auto* level = player->GetVehicleLevelManager()) {
                 app.car = &level->GetTransform();
             }
@@ -413,36 +409,18 @@ int main(int argc, char** argv) {
     }
     glfwMakeContextCurrent(app.window);
 
-    gs::GameSettingsNamespace::SettingsLoad load = gs::GameSettingsNamespace::LoadGameSettingsFile(
-        kSettingsPath, arena::content::FindTemplate);
-    if (!load.Ok()) {
-        arena::web::ShowFailure("The game's settings could not be read.");
+    const arena::content::AppSettings settings =
+        arena::content::LoadAppSettings({.path = kSettingsPath,
+                                         .overlayText = options.overlay,
+                                         .overlayName = "the page's overlay",
+                                         .initialGears = options.gears,
+                                         .aiCount = options.ai});
+    if (!settings.Ok()) {
+        std::fprintf(stderr, "%s\n", settings.error.c_str());
+        arena::web::ShowFailure(settings.overlayRefused
+                                    ? "The page's settings overlay could not be read."
+                                    : "The game's settings could not be read.");
         return 1;
-    }
-    auto settings = std::make_shared<gs::GameSettingsNamespace::GameSettings>(*load.settings);
-    if (options.gears >= 0) {
-        settings->initialGearAmount = options.gears;
-    }
-    if (options.ai >= 0) {
-        settings->aiCountToSpawn = options.ai;
-    }
-    if (options.calm == 1) {
-        settings->chanceOfTargetingVehicle = 0;
-        settings->maxAiCountThatCanDashSimultaneously = 0;
-        settings->aiSpawnRate = std::min(settings->aiSpawnRate, 0.05f);  // all in at once
-    }
-    if (options.quickDeath == 1) {
-        // Every new computer car starts two to four levels above the player and chases cars.
-        settings->minAiLevelRelativeToPlayer = -2;
-        settings->maxAiLevelRelativeToPlayer = 4;
-        settings->chanceOfTargetingVehicle = 100;
-        settings->aiSpawnBoundary = std::min(settings->aiSpawnBoundary, 12);
-        settings->deathDelayTime = std::min(settings->deathDelayTime, 0.3f);
-        settings->spawnShieldTime = 0;  // the first car that comes counts
-        // A dash and a turn of the stick before the first car comes (the player's car starts
-        // facing the middle, where the computer cars come in: they come in slower).
-        settings->dashCooldown = std::min(settings->dashCooldown, 0.5f);
-        settings->aiSpawnRate = std::max(settings->aiSpawnRate, 6.0f);
     }
 
     app.engine = std::make_unique<arena::Engine>();
@@ -464,18 +442,17 @@ int main(int argc, char** argv) {
     emscripten_set_webglcontextlost_callback("#canvas", &app, EM_FALSE, OnContextLost);
     emscripten_set_webglcontextrestored_callback("#canvas", &app, EM_FALSE, OnContextRestored);
 
-    app.figures.Set(Figure::Gears, settings->InitialGearAmount());
+    app.figures.Set(Figure::Gears, settings.settings->InitialGearAmount());
     app.nameField = options.field == 1;
-    app.autoDrive = options.autoDrive == 1;
     app.start = options.start;
     app.governed = options.governor == 1;
     app.names = options.names;
     arena::web::StartSound(*app.engine, app.figures);
-    arena::content::RegisterScenes(*app.engine, settings);
-    app.sceneLoads =
-        app.engine->ObserveSceneLoaded() |
-        arena::rx::Subscribe([](const arena::SceneLoaded& loaded) { WatchScene(app, loaded); });
-    app.engine->LoadScene(gs::GameManagement::GameSceneManager::MenuScene);
+    using arena::content::BotMode;
+    app.sceneLoads = arena::content::StartScenes(
+        *app.engine, settings.settings,
+        {.bot = options.autoDrive == 1 ? std::optional(BotMode::Gears) : std::nullopt,
+         .onLoaded = [](const arena::SceneLoaded& loaded) { WatchScene(app, loaded); }});
 
     app.lastFrameMs = arena::web::NowMs();
     app.lastDrawnMs = app.lastFrameMs;

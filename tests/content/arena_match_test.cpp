@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "content/arena_meshes.h"
-#include "content/autopilot.h"
 #include "content/game_templates.h"
+#include "content/player_bot.h"
 #include "content/scenes.h"
 #include "content/shipped_settings.h"
 #include "game/dash/dash.h"
@@ -153,7 +153,7 @@ TEST(ArenaSceneTest, ACarsHierarchyIsWhereItsPartsLookAndItsTriggerNeverReportsI
     auto watch = trigger->ObserveTriggerEnter() | rx::Subscribe([&](physics::Collider* other) {
                      own += other->AttachedRigidbody() == ownBody ? 1 : 0;
                  });
-    m.player->GetGameObject().AddComponent<GearSeeker>();
+    m.player->GetGameObject().AddComponent<PlayerBot>(BotMode::Gears);
     m.engine.Run(3.0);
     EXPECT_EQ(own, 0);
 }
@@ -190,8 +190,9 @@ TEST(ArenaMatchTest, ThePlayersCarReachesLevelThreeFromGearsAlone) {
         level.ObserveGearPickup() | rx::Subscribe([&](int worth) { pickups += worth; });
     auto levelWatch =
         level.CarLevel().AsObservable() | rx::Subscribe([&](int l) { levels.push_back(l); });
-    m.player->GetGameObject().AddComponent<GearSeeker>(
-        GearSeeker::Def{.dashWaitMin = 1e9f, .dashWaitMax = 1e9f});
+    PlayerBot::Def neverDashes = PlayerBot::DefFor(BotMode::Gears);
+    neverDashes.dashWaitMin = neverDashes.dashWaitMax = 1e9f;
+    m.player->GetGameObject().AddComponent<PlayerBot>(neverDashes);
     // The spawner places the car at a random free spot: count the way it drove from there.
     Vec3 last = level.GetTransform().Position();
     float driven = 0;

@@ -770,10 +770,12 @@ bool CheckField(Reader& reader, const std::string& path, const Record& record,
 }
 
 // Reads the members of `object` named in `fields` into `record`, then checks every field's
-// rule; any other member is refused.
+// rule; any other member is refused. `onlyGiven`: the record already holds checked values
+// (an overlay over loaded settings), and only the fields the object names are checked.
 template <class Record>
 bool ReadRecord(Reader& reader, const std::string& path, const Json& object,
-                const std::vector<FieldOf<Record>>& fields, Record& record) {
+                const std::vector<FieldOf<Record>>& fields, Record& record,
+                bool onlyGiven = false) {
     if (!object.is_object()) {
         return reader.WrongType(path, "an object", object);
     }
@@ -800,7 +802,8 @@ bool ReadRecord(Reader& reader, const std::string& path, const Json& object,
         given.insert(key);
     }
     for (const auto& f : fields) {
-        if (!CheckField(reader, path, record, f, given.count(f.name) > 0)) {
+        const bool named = given.count(f.name) > 0;
+        if ((named || !onlyGiven) && !CheckField(reader, path, record, f, named)) {
             return false;
         }
     }
@@ -901,17 +904,30 @@ std::string SettingsRulesMarkdown() {
     return out.str();
 }
 
+namespace {
+
+// Reads `text` into `doc`; false, with the problem in `reader`, on a syntax error, a key given
+// twice or nesting too deep.
+bool ParseDocument(Reader& reader, std::string_view text, Json& doc) {
+    CheckedDomReader dom(doc);
+    if (Json::sax_parse(text.begin(), text.end(), &dom)) {
+        return true;
+    }
+    if (!dom.problem.empty()) {
+        reader.Fail(dom.field, dom.problem);
+    } else {
+        reader.Fail("not valid JSON", SyntaxProblem(dom.syntax));
+    }
+    return false;
+}
+
+}  // namespace
+
 SettingsLoad ParseGameSettings(std::string_view text, std::string_view fileName,
                                const TemplateResolver& resolveTemplate) {
     Reader reader(fileName, resolveTemplate);
     Json doc;
-    CheckedDomReader dom(doc);
-    if (!Json::sax_parse(text.begin(), text.end(), &dom)) {
-        if (!dom.problem.empty()) {
-            reader.Fail(dom.field, dom.problem);
-        } else {
-            reader.Fail("not valid JSON", SyntaxProblem(dom.syntax));
-        }
+    if (!ParseDocument(reader, text, doc)) {
         return {nullptr, reader.Error()};
     }
     if (!doc.is_object()) {
@@ -955,6 +971,28 @@ SettingsLoad ParseGameSettings(std::string_view text, std::string_view fileName,
     return {std::move(settings), {}};
 }
 
+SettingsLoad ApplySettingsOverlay(const GameSettings& base, std::string_view text,
+                                  std::string_view overlayName,
+                                  const TemplateResolver& resolveTemplate) {
+    Reader reader(overlayName, resolveTemplate);
+    Json doc;
+    if (!ParseDocument(reader, text, doc)) {
+        return {nullptr, reader.Error()};
+    }
+    if (!doc.is_object()) {
+        reader.WrongType("(top level)", "an object of settings fields", doc);
+        return {nullptr, reader.Error()};
+    }
+    auto settings = std::make_shared<GameSettings>(base);
+    if (ReadRecord(reader, "settings", doc, SettingsFields(), *settings, true)) {
+        CheckCrossRules(reader, *settings);
+    }
+    if (reader.Failed()) {
+        return {nullptr, reader.Error()};
+    }
+    return {std::move(settings), {}};
+}
+
 namespace {
 
 std::string NotRegular(mode_t mode) {
@@ -976,44 +1014,37 @@ struct FileCloser {
     }
 };
 
-}  // namespace
-
-SettingsLoad LoadGameSettingsFile(const std::string& path,
-                                  const TemplateResolver& resolveTemplate) {
-    const std::string shown = Printable(path, 2 * kShownTextBytes);
-    auto refuse = [&](const std::string& problem) {
-        return SettingsLoad{nullptr, shown + ": " + problem};
-    };
+// Reads the settings file at `path` into `text`; the problem when it cannot, else empty.
+std::string ReadSettingsText(const std::string& path, std::string& text) {
     // Look before opening: opening a named pipe for reading waits for a writer, and a device
     // may never end.
     struct stat info {};
     if (::stat(path.c_str(), &info) != 0) {
-        return refuse(std::string("cannot open the file: ") + std::strerror(errno));
+        return std::string("cannot open the file: ") + std::strerror(errno);
     }
     if (!S_ISREG(info.st_mode)) {
-        return refuse(NotRegular(info.st_mode));
+        return NotRegular(info.st_mode);
     }
     if (static_cast<std::uintmax_t>(info.st_size) > kMaxSettingsFileBytes) {
-        return refuse(TooLarge(static_cast<std::uintmax_t>(info.st_size)));
+        return TooLarge(static_cast<std::uintmax_t>(info.st_size));
     }
     // The path may have been swapped since: open without waiting and look again.
     FileCloser file{::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC)};
     if (file.fd < 0) {
-        return refuse(std::string("cannot open the file: ") + std::strerror(errno));
+        return std::string("cannot open the file: ") + std::strerror(errno);
     }
     if (::fstat(file.fd, &info) != 0) {
-        return refuse(std::string("cannot read the file: ") + std::strerror(errno));
+        return std::string("cannot read the file: ") + std::strerror(errno);
     }
     if (!S_ISREG(info.st_mode)) {
-        return refuse(NotRegular(info.st_mode));
+        return NotRegular(info.st_mode);
     }
     // The file opened may not be the one looked at: its own size is checked too.
     if (static_cast<std::uintmax_t>(info.st_size) > kMaxSettingsFileBytes) {
-        return refuse(TooLarge(static_cast<std::uintmax_t>(info.st_size)));
+        return TooLarge(static_cast<std::uintmax_t>(info.st_size));
     }
     // Read to one byte past the cap, which tells a file that grew past it from one that fills
     // it; the size seen above only sets the first allocation.
-    std::string text;
     text.reserve(static_cast<std::size_t>(info.st_size) + 1);
     char chunk[1 << 16];
     while (text.size() <= kMaxSettingsFileBytes) {
@@ -1022,7 +1053,7 @@ SettingsLoad LoadGameSettingsFile(const std::string& path,
             continue;
         }
         if (n < 0) {
-            return refuse(std::string("cannot read the file: ") + std::strerror(errno));
+            return std::string("cannot read the file: ") + std::strerror(errno);
         }
         if (n == 0) {
             break;
@@ -1030,9 +1061,29 @@ SettingsLoad LoadGameSettingsFile(const std::string& path,
         text.append(chunk, static_cast<std::size_t>(n));
     }
     if (text.size() > kMaxSettingsFileBytes) {
-        return refuse(TooLarge(text.size()) + " (it grew while being read)");
+        return TooLarge(text.size()) + " (it grew while being read)";
+    }
+    return {};
+}
+
+}  // namespace
+
+SettingsLoad LoadGameSettingsFile(const std::string& path,
+                                  const TemplateResolver& resolveTemplate) {
+    std::string text;
+    if (std::string problem = ReadSettingsText(path, text); !problem.empty()) {
+        return {nullptr, Printable(path, 2 * kShownTextBytes) + ": " + problem};
     }
     return ParseGameSettings(text, path, resolveTemplate);
+}
+
+SettingsLoad LoadSettingsOverlayFile(const GameSettings& base, const std::string& path,
+                                     const TemplateResolver& resolveTemplate) {
+    std::string text;
+    if (std::string problem = ReadSettingsText(path, text); !problem.empty()) {
+        return {nullptr, Printable(path, 2 * kShownTextBytes) + ": " + problem};
+    }
+    return ApplySettingsOverlay(base, text, path, resolveTemplate);
 }
 
 }  // namespace GameAssets::Scripts::GameSettingsNamespace

@@ -47,6 +47,21 @@ SettingsLoad LoadGameSettingsFile(const std::string& path,
 SettingsLoad ParseGameSettings(std::string_view text, std::string_view fileName,
                                const TemplateResolver& resolveTemplate = {});
 
+// Lays an overlay over settings already read: `text` is a JSON object of `settings` fields,
+//
+//   { "spawnShieldTime": 0, "chanceOfTargetingVehicle": 100 }
+//
+// and each field it names takes its value, read and held to the field's rule as in a settings
+// file (an unknown field is refused); the rules across fields are then checked on the result.
+// The fields it leaves out, the level table and the handling settings stay as in `base`.
+// `overlayName` names it in messages. Tests and demos start the apps on an overlay.
+SettingsLoad ApplySettingsOverlay(const GameSettings& base, std::string_view text,
+                                  std::string_view overlayName,
+                                  const TemplateResolver& resolveTemplate = {});
+// The same for an overlay file, read as a settings file is.
+SettingsLoad LoadSettingsOverlayFile(const GameSettings& base, const std::string& path,
+                                     const TemplateResolver& resolveTemplate = {});
+
 // The value rules of every field as a Markdown list and table, for assets/README.md.
 std::string SettingsRulesMarkdown();
 

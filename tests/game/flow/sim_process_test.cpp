@@ -191,6 +191,32 @@ TEST_F(SimProcess, BrokenSettingsFileGivesOneLineAndStatusTwo) {
     EXPECT_TRUE(r.events.empty());
 }
 
+// The browser tests' quick-death overlay over the shipped settings: rivals above the player's
+// level hunt it, and the matches end within seconds (a shipped match lasts minutes).
+TEST_F(SimProcess, AnOverlayChangesTheSettingsTheMatchesArePlayedOn) {
+    const char* root = std::getenv("ARENA_SOURCE_DIR");
+    ASSERT_NE(root, nullptr) << "ARENA_SOURCE_DIR names the source tree (set by CTest)";
+    const std::string overlay = std::string(root) + "/e2e/overlays/quickdeath.json";
+    Result r = Run({"--matches", "2", "--overlay", overlay});
+    ASSERT_EQ(r.status, 0) << r.stderrText;
+    ASSERT_FALSE(r.events.empty());
+    EXPECT_EQ(r.events.front()["overlay"], overlay);
+    const std::vector<Json> matches = OfType(r, "match");
+    ASSERT_EQ(matches.size(), 2u);
+    for (const Json& m : matches) {
+        EXPECT_EQ(m["cause"], "car") << m.dump();
+        EXPECT_LT(m["timeAlive"].get<double>(), 30.0) << m.dump();
+    }
+
+    std::filesystem::remove(dir_ / "events.jsonl");
+    const std::string refused = Write("refused.json", R"({"gearSpawnRate": 0})");
+    Result bad = Run({"--seconds", "1", "--overlay", refused});
+    EXPECT_EQ(bad.status, 2);
+    EXPECT_EQ(bad.stderrText.rfind(refused + ": settings.gearSpawnRate: must be at least ", 0), 0u)
+        << bad.stderrText;
+    EXPECT_TRUE(bad.events.empty());
+}
+
 TEST_F(SimProcess, BadCommandLinesAreRefusedWithStatusTwo) {
     struct Case {
         std::vector<std::string> args;

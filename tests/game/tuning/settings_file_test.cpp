@@ -805,3 +805,140 @@ TEST_F(ShippedSettings, PlaysAsAPhoneMatch) {
 
 }  // namespace
 }  // namespace GameAssets::Scripts::GameSettingsNamespace
+
+namespace GameAssets::Scripts::GameSettingsNamespace {
+namespace {
+
+// ---- overlays: setting fields laid over settings already read ----
+
+TEST(SettingsOverlay, NamedFieldsTakeTheirValuesAndTheRestStaysAsLoaded) {
+    SettingsLoad base = Parse(MinimalFile());
+    ASSERT_TRUE(base.Ok()) << base.error;
+    SettingsLoad load = ApplySettingsOverlay(
+        *base.settings,
+        R"({"dashCooldown": 0.5, "spawnShieldTime": 0, "aiTemplateToSpawn": "Rival",
+            "minimapBelowPlayerLevelColor": [0.5, 0.25, 0, 1]})",
+        "over.json");
+    ASSERT_TRUE(load.Ok()) << load.error;
+    const GameSettings& s = *load.settings;
+    EXPECT_EQ(s.GetDashCooldown(), 0.5f);
+    EXPECT_EQ(s.SpawnShieldTime(), 0.0f);
+    EXPECT_EQ(s.aiTemplateToSpawn->name, "Rival");
+    EXPECT_EQ(s.minimapBelowPlayerLevelColor.y, 0.25f);
+    // Left out: the loaded values, the level table and its shared handling included.
+    EXPECT_EQ(s.GetDashTime(), 2.0f);
+    EXPECT_EQ(s.flags.size(), 1u);
+    ASSERT_EQ(s.TotalModelCount(), 2);
+    EXPECT_EQ(s.GetLevel(2).VehicleSettings(), base.settings->GetLevel(2).VehicleSettings());
+    // The base is a copy's source, never changed.
+    EXPECT_EQ(base.settings->GetDashCooldown(), 5.0f);
+    // An empty overlay gives the base back as it was.
+    SettingsLoad same = ApplySettingsOverlay(*base.settings, "{}", "empty.json");
+    ASSERT_TRUE(same.Ok()) << same.error;
+    EXPECT_EQ(same.settings->GetDashCooldown(), 5.0f);
+}
+
+struct BadOverlay {
+    const char* name;
+    const char* overlay;
+    const char* error;  // the whole line
+};
+
+void PrintTo(const BadOverlay& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class RefusedSettingsOverlay : public ::testing::TestWithParam<BadOverlay> {};
+
+TEST_P(RefusedSettingsOverlay, IsRefusedByTheSettingsRules) {
+    SettingsLoad base = Parse(MinimalFile());
+    ASSERT_TRUE(base.Ok()) << base.error;
+    const TemplateResolver known = [](std::string_view name) -> arena::TemplateRef {
+        return name == "ComputerCar"
+                   ? std::make_shared<arena::Template>(arena::Template{.name = std::string(name)})
+                   : nullptr;
+    };
+    SettingsLoad load = ApplySettingsOverlay(*base.settings, GetParam().overlay, "o.json", known);
+    EXPECT_FALSE(load.Ok());
+    EXPECT_EQ(load.error, GetParam().error);
+    ExpectOneBoundedLine(load.error);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Overlays, RefusedSettingsOverlay,
+    ::testing::Values(
+        BadOverlay{"UnknownField", R"({"spawnShield": 0})",
+                   "o.json: settings.spawnShield: unknown field"},
+        // An overlay holds setting fields, not a settings file's groups.
+        BadOverlay{"TheFileLayout", R"({"settings": {"dashTime": 1}})",
+                   "o.json: settings.settings: unknown field"},
+        BadOverlay{"TheLevelTable", R"({"levels": []})", "o.json: settings.levels: unknown field"},
+        BadOverlay{"WrongType", R"({"deathDelayTime": "0.3"})",
+                   "o.json: settings.deathDelayTime: expected a number, got a string"},
+        BadOverlay{"FieldRule", R"({"gearSpawnRate": 0})",
+                   "o.json: settings.gearSpawnRate: must be at least 0.001 (is 0): period of the "
+                   "gear spawn timer"},
+        BadOverlay{"EntriesRule", R"({"flags": []})",
+                   "o.json: settings.flags: must hold at least one entry: each computer car "
+                   "shows one at random; an empty name is no picture"},
+        // Fine on its own, too large for the loaded level table.
+        BadOverlay{"RuleAcrossFields", R"({"vehicleUIScaleMultiplier": 11})",
+                   "o.json: levels[0].vehicleScale: settings.vehicleUIScaleMultiplier divided by "
+                   "it must be from -10 to 10 (is 11): the nameplate's scale at the level; its "
+                   "labels are drawn in proportion, into images the size of their rectangles"},
+        BadOverlay{"UnknownTemplate", R"({"aiTemplateToSpawn": "Tank"})",
+                   "o.json: settings.aiTemplateToSpawn: unknown template 'Tank'"},
+        BadOverlay{"DuplicateKey", R"({"dashTime": 1, "dashTime": 2})",
+                   "o.json: dashTime: duplicate key (the same object names it twice)"},
+        BadOverlay{"NotAnObject", R"([{"dashTime": 1}])",
+                   "o.json: (top level): expected an object of settings fields, got a list"},
+        BadOverlay{"NotJson", "dashTime=1",
+                   "o.json: not valid JSON: parse error at line 1, column 1: syntax error while "
+                   "parsing value - invalid literal; "
+                   "last read: 'd'"}));
+
+TEST_F(SettingsFileOnDisk, AnOverlayFileIsReadAsASettingsFileIs) {
+    SettingsLoad base = Parse(MinimalFile());
+    ASSERT_TRUE(base.Ok()) << base.error;
+    const std::string good = Write("good.json", R"({"dashTime": 3})");
+    SettingsLoad load = LoadSettingsOverlayFile(*base.settings, good);
+    ASSERT_TRUE(load.Ok()) << load.error;
+    EXPECT_EQ(load.settings->GetDashTime(), 3.0f);
+
+    const std::string bad = Write("bad.json", R"({"dashTime": -1})");
+    EXPECT_EQ(LoadSettingsOverlayFile(*base.settings, bad)
+                  .error.rfind(bad + ": settings.dashTime: must be at least", 0),
+              0u);
+    EXPECT_EQ(LoadSettingsOverlayFile(*base.settings, dir_.string()).error,
+              dir_.string() + ": cannot read: it is a directory, not a regular file");
+}
+
+// The browser tests' overlays (e2e/overlays/) over the shipped file: every one is accepted, and
+// each gives its mode the values it plays with.
+TEST_F(ShippedSettings, TheTestOverlaysApplyOverIt) {
+    const std::string dir = std::string(std::getenv("ARENA_SOURCE_DIR")) + "/e2e/overlays/";
+    SettingsLoad quick = LoadSettingsOverlayFile(S(), dir + "quickdeath.json");
+    ASSERT_TRUE(quick.Ok()) << quick.error;
+    const GameSettings& q = *quick.settings;
+    // Every new computer car starts two to four levels above the player and chases cars, close
+    // by; no start shield, a short wait for the end screen, a dash ready soon and rivals that
+    // come in slowly.
+    EXPECT_EQ(q.MINAiLevelRelativeToPlayer(), -2);
+    EXPECT_EQ(q.MAXAiLevelRelativeToPlayer(), 4);
+    EXPECT_EQ(q.ChanceOfTargetingVehicle(), 100);
+    EXPECT_EQ(q.AISpawnBoundary(), std::min(S().AISpawnBoundary(), 12));
+    EXPECT_EQ(q.DeathDelayTime(), std::min(S().DeathDelayTime(), 0.3f));
+    EXPECT_EQ(q.SpawnShieldTime(), 0.0f);
+    EXPECT_EQ(q.GetDashCooldown(), std::min(S().GetDashCooldown(), 0.5f));
+    EXPECT_EQ(q.AiSpawnRate(), std::max(S().AiSpawnRate(), 6.0f));
+
+    SettingsLoad calm = LoadSettingsOverlayFile(S(), dir + "calm.json");
+    ASSERT_TRUE(calm.Ok()) << calm.error;
+    // Computer cars come in at once and chase only gears.
+    EXPECT_EQ(calm.settings->ChanceOfTargetingVehicle(), 0);
+    EXPECT_EQ(calm.settings->MAXAiCountThatCanDashSimultaneously(), 0);
+    EXPECT_EQ(calm.settings->AiSpawnRate(), std::min(S().AiSpawnRate(), 0.05f));
+}
+
+}  // namespace
+}  // namespace GameAssets::Scripts::GameSettingsNamespace
