@@ -190,17 +190,22 @@ function waitProbe({ source, arg, id, until, minFrames, wallUntil, stallMs }) {
         seen.at = now;
     }
     // The predicate comes as its source (a function cannot cross into the page with its arg).
+    // A wait that ends leaves nothing of its own in the page.
+    const end = (result) => {
+        delete waits[id];
+        return result;
+    };
     if ((0, eval)('(' + source + ')')(arg)) {
-        return { met: true };
+        return end({ met: true });
     }
     if (now - seen.at > stallMs) {
-        return { gaveUp: `no frame drawn for ${stallMs} ms` };
+        return end({ gaveUp: `no frame drawn for ${stallMs} ms` });
     }
     if (until !== null && t && t.time > until) {
-        return { gaveUp: `the game clock passed ${until.toFixed(2)} s` };
+        return end({ gaveUp: `the game clock passed ${until.toFixed(2)} s` });
     }
     if (minFrames !== null && frames >= minFrames && now > wallUntil) {
-        return { gaveUp: `${frames} frames drawn` };
+        return end({ gaveUp: `${frames} frames drawn` });
     }
     return false;
 }

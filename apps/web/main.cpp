@@ -389,6 +389,7 @@ int main(int argc, char** argv) {
     app.figures.Install();
     const Options options = ParseOptions(argc, argv);
 
+    arena::web::ReuseGlNames();
     if (glfwInit() != GLFW_TRUE) {
         arena::web::ShowFailure("This browser cannot start the game.");
         return 1;

@@ -41,6 +41,22 @@ EM_JS(void, arena_page_fail, (const char* message), {
     if (Module['arenaFail']) Module['arenaFail'](UTF8ToString(message));
 });
 
+// A free slot is one the runtime set to null when its object was deleted; slot 0 stays GL's
+// null name. The runtime's counter stays above every name given (it checks names against it).
+EM_JS(void, arena_page_reuse_gl_names, (), {
+    GL.getNewId = function(table) {
+        for (var i = 1; i < table.length; i++) {
+            if (table[i] === null || table[i] === undefined) {
+                return i;
+            }
+        }
+        if (table.length === 0) table[0] = null;
+        var id = table.length;
+        GL.counter = Math.max(GL.counter, id + 1);
+        return id;
+    };
+});
+
 // names: the figure names joined by commas; values: the app's array of doubles, one per name.
 EM_JS(void, arena_page_install_test_hook, (const char* names, const double* values), {
     var hook = {};
@@ -105,6 +121,10 @@ void NotifyFirstFrame() {
 
 void ShowFailure(const char* message) {
     arena_page_fail(message);
+}
+
+void ReuseGlNames() {
+    arena_page_reuse_gl_names();
 }
 
 void TestFigures::Install() {

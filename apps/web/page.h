@@ -40,6 +40,13 @@ void NotifyFirstFrame();
 // Replaces the loading screen's text with a message: the game cannot run here.
 void ShowFailure(const char* message);
 
+// WebGL names from the lowest free one of their kind, as a GL driver gives them, in place of
+// the runtime's own count that never gives a name twice: each of its tables of GL objects
+// (textures, buffers, vertex arrays...) has a slot for every name ever given of any kind, so
+// with meshes and textures made and deleted each match they would grow for as long as the page
+// is played. Called before the first GL context is made.
+void ReuseGlNames();
+
 // The numbers `window.arenaTest` reads, by name (FigureName). Written by the app only.
 enum class Figure {
     Frames,        // frames drawn

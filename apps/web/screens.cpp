@@ -209,6 +209,9 @@ void PublishScreens(Engine& engine, float ratio) {
     if (auto* ui = engine.GetSystem<ui::UiSystem>()) {
         out["textCacheBytes"] = ui->Text().Stats().bytes;
         out["textCacheImages"] = ui->Text().Stats().entries;
+        out["textCacheMostImages"] = ui->Text().MaxEntries();
+        out["textMeasures"] = ui->Text().Stats().measures;
+        out["textMostMeasures"] = ui->Text().MaxMeasures();
     }
     out["sceneObjects"] = engine.ObjectCount();
     out["gameTime"] = engine.Time().time;

@@ -10,8 +10,6 @@ namespace arena::ui {
 
 namespace {
 
-constexpr size_t kMaxMeasures = 4096;
-
 // The style as it is drawn: clear parts carry no numbers, colours baked without alpha, and
 // pixel amounts at 1/8 pixel.
 TextStyle Normalized(const TextStyle& s) {
@@ -64,17 +62,26 @@ TextService::~TextService() = default;
 TextMetrics TextService::Measure(std::string_view utf8, float pixelSize, FontStyle weight) {
     pixelSize = pixelSize > kMaxPixelSize ? kMaxPixelSize : pixelSize;
     MakeKey(keyScratch_, utf8, pixelSize, nullptr, weight);
-    if (auto it = measures_.find(keyScratch_); it != measures_.end()) {
-        return it->second;
-    }
-    if (measures_.size() >= kMaxMeasures) {
-        measures_.clear();  // labels keep their layouts; a cleared cache only costs re-measuring
+    if (auto it = measureIndex_.find(keyScratch_); it != measureIndex_.end()) {
+        measures_.splice(measures_.begin(), measures_, it->second);
+        return it->second->second;
     }
     double start = rasterizer_->NowMs();
     TextMetrics m = rasterizer_->Measure(utf8, pixelSize, weight);
     stats_.workMs += rasterizer_->NowMs() - start;
     ++stats_.measurements;
-    measures_.emplace(keyScratch_, m);
+    // Labels keep their layouts: a measurement that goes only costs measuring again. The least
+    // recently used one's place takes the new one, so a full cache allocates nothing more.
+    if (measures_.size() >= maxMeasures_ && !measures_.empty()) {
+        measureIndex_.erase(measures_.back().first);
+        measures_.splice(measures_.begin(), measures_, std::prev(measures_.end()));
+        measures_.front().first.assign(keyScratch_);
+        measures_.front().second = m;
+    } else {
+        measures_.emplace_front(keyScratch_, m);
+    }
+    measureIndex_.emplace(measures_.front().first, measures_.begin());
+    stats_.measures = measures_.size();
     return m;
 }
 
@@ -247,7 +254,8 @@ void TextService::BeginFrame() {
 }
 
 void TextService::EndFrame() {
-    while (stats_.bytes > budget_ && !lru_.empty() && lru_.back().lastFrame < frame_) {
+    while ((stats_.bytes > budget_ || lru_.size() > maxEntries_) && !lru_.empty() &&
+           lru_.back().lastFrame < frame_) {
         ++stats_.evictions;
         Drop(std::prev(lru_.end()));
     }

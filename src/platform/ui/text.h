@@ -8,11 +8,13 @@
 //   - in the browser, the page's own font stack draws into a 2D canvas (text_canvas.cpp and
 //     text_canvas.js).
 //
-// Images are made on first use and kept under a memory budget. Entries not used in a frame go
-// first, least recently used first, when a frame ends over the budget. Entries used in the
-// current frame are never evicted: a frame that needs more than the budget keeps it all (the
-// budget is exceeded for as long as that frame's text stays in use), and the excess goes at the
-// end of the first frame that no longer draws it.
+// Images are made on first use and kept under a memory budget and a count of images. Entries
+// not used in a frame go first, least recently used first, when a frame ends over either.
+// Entries used in the current frame are never evicted: a frame that needs more keeps it all
+// (the limit is exceeded for as long as that frame's text stays in use), and the excess goes at
+// the end of the first frame that no longer draws it. The count bounds what each image costs
+// besides its pixels (its key, its texture's name and the graphics library's own record of it)
+// over long play, where runs at sizes never seen before keep coming (nameplates that scale).
 //
 //   TextService& text = ui.Text();
 //   TextMetrics m = text.Measure("Zoë", 40, FontStyle::Bold);
@@ -111,13 +113,20 @@ struct TextStats {
     uint64_t evictions = 0;
     uint64_t deferrals = 0;  // runs put off to a later frame by the frame budget, ever
     size_t entries = 0;
-    size_t bytes = 0;   // pixels held, 4 bytes each
-    double workMs = 0;  // time in the rasteriser and uploads, ever (0 without a clock)
+    size_t measures = 0;  // measurements kept
+    size_t bytes = 0;     // pixels held, 4 bytes each
+    double workMs = 0;    // time in the rasteriser and uploads, ever (0 without a clock)
 };
 
 class TextService {
 public:
     static constexpr size_t kDefaultBudgetBytes = 24u << 20;
+    // Images kept at most: a phone's screen draws a few hundred runs at the most in a frame
+    // (a match with every nameplate up and the menus' runs besides fit in half of it).
+    static constexpr size_t kDefaultMaxEntries = 384;
+    // Measurements kept at most, least recently used going first (a layout measures each run
+    // of a label once, and keeps what it measured).
+    static constexpr size_t kDefaultMaxMeasures = 256;
     // Longest side of an image; a longer run is cut (labels ellipsise long before this).
     static constexpr int kMaxImageSide = 4096;
     // Largest size a run is measured and drawn at; a larger one is taken at this size. Far above
@@ -160,6 +169,10 @@ public:
     void SetFrameBudget(const TextFrameBudget& budget) { frameBudget_ = budget; }
     const TextFrameBudget& FrameBudget() const { return frameBudget_; }
     size_t Budget() const { return budget_; }
+    void SetMaxEntries(size_t entries) { maxEntries_ = entries; }
+    size_t MaxEntries() const { return maxEntries_; }
+    void SetMaxMeasures(size_t measures) { maxMeasures_ = measures; }
+    size_t MaxMeasures() const { return maxMeasures_; }
     const TextStats& Stats() const { return stats_; }
     TextRasterizer& Rasterizer() { return *rasterizer_; }
 
@@ -187,11 +200,16 @@ private:
     uint64_t painterGeneration_ = 0;
     Lru lru_;
     std::unordered_map<std::string_view, Lru::iterator> index_;  // keys point into the entries
-    std::unordered_map<std::string, TextMetrics> measures_;
+    // Measurements, most recently used first, and their index by key.
+    std::list<std::pair<std::string, TextMetrics>> measures_;
+    std::unordered_map<std::string_view, std::list<std::pair<std::string, TextMetrics>>::iterator>
+        measureIndex_;
+    size_t maxMeasures_ = kDefaultMaxMeasures;
     std::vector<TextureHandle> freeTextures_;
     TextureHandle nextStandIn_ = 1u << 24;
     uint64_t frame_ = 1;
     size_t budget_ = kDefaultBudgetBytes;
+    size_t maxEntries_ = kDefaultMaxEntries;
     TextStats stats_;
     double frameStartWork_ = 0;
     double frameStartMs_ = 0;

@@ -15,6 +15,10 @@ mergeInto(LibraryManager.library, {
         letter: null,
         rtl: null,
         stats: null,
+        // Frames whose text work stats.frames keeps.
+        FRAMES_KEPT: 2400,
+        FRAME_VALUES: 5,  // the numbers kept of a frame, in arena_text_frame's order
+        ring: null,
         last: null,
         // The statistics object: counts, and the last frames' text work.
         init: function () {
@@ -29,15 +33,43 @@ mergeInto(LibraryManager.library, {
                 measureMs: 0,  // of workMs: in measureText, in drawing, in reading pixels back
                 drawMs: 0,
                 readMs: 0,
-                // {rasterizations, deferrals, layouts, workMs, fillMs} of the last frames,
-                // oldest first
-                // (TextFrame in text.h)
-                frames: [],
+                // frames: {rasterizations, deferrals, layouts, workMs, fillMs} of the last
+                // frames, oldest first (TextFrame in text.h); a getter over the ring below,
+                // defined after.
                 images: {},  // text -> {px, bold, width, height, x, y, data}, when kept
                 font: function (px, bold) {
                     return (bold ? 'bold ' : '') + px + 'px ' + ArenaText.stack;
                 },
             };
+            // The last frames' records live in one array of numbers, made here at its full
+            // size: a long run of frames costs the page nothing more. The list of records is
+            // made when read, at most once a frame.
+            var ring = {
+                values: new Float64Array(ArenaText.FRAMES_KEPT * ArenaText.FRAME_VALUES),
+                seen: 0,
+                list: null,
+            };
+            ArenaText.ring = ring;
+            Object.defineProperty(ArenaText.stats, 'frames', {
+                enumerable: true,
+                get: function () {
+                    if (!ring.list) {
+                        var n = Math.min(ring.seen, ArenaText.FRAMES_KEPT);
+                        var list = new Array(n);
+                        for (var i = 0; i < n; ++i) {
+                            var at = ((ring.seen - n + i) % ArenaText.FRAMES_KEPT) *
+                                ArenaText.FRAME_VALUES;
+                            list[i] = {
+                                rasterizations: ring.values[at], deferrals: ring.values[at + 1],
+                                layouts: ring.values[at + 2], workMs: ring.values[at + 3],
+                                fillMs: ring.values[at + 4],
+                            };
+                        }
+                        ring.list = list;
+                    }
+                    return ring.list;
+                },
+            });
             Module['arenaText'] = ArenaText.stats;
             if (typeof window !== 'undefined') {
                 window['arenaText'] = ArenaText.stats;
@@ -276,12 +308,14 @@ mergeInto(LibraryManager.library, {
         }
         var stats = ArenaText.stats;
         stats.workMs += workMs;
-        stats.frames.push({
-            rasterizations: rasterizations, deferrals: deferrals, layouts: layouts,
-            workMs: workMs, fillMs: fillMs,
-        });
-        if (stats.frames.length > 2400) {
-            stats.frames.shift();
-        }
+        var ring = ArenaText.ring;
+        var at = (ring.seen % ArenaText.FRAMES_KEPT) * ArenaText.FRAME_VALUES;
+        ring.values[at] = rasterizations;
+        ring.values[at + 1] = deferrals;
+        ring.values[at + 2] = layouts;
+        ring.values[at + 3] = workMs;
+        ring.values[at + 4] = fillMs;
+        ring.seen += 1;
+        ring.list = null;
     },
 });

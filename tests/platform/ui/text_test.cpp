@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <set>
 
 #include "ui_fixture.h"
 
@@ -393,6 +394,58 @@ TEST_F(LabelTextTest, TheBudgetEvictsWhatAFrameDidNotUseAndKeepsWhatItDid) {
     const uint64_t drawn = ui.Text().Stats().rasterizations;
     ui.BuildDrawList();
     EXPECT_EQ(ui.Text().Stats().rasterizations, drawn) << "what is in use is not drawn again";
+}
+
+// Runs at sizes never seen before (a nameplate that grows with its car) keep coming over long
+// play: the count of images stays at its cap however small they are, the least recently used
+// going first, and their textures are handed on to the new images.
+TEST_F(LabelTextTest, TheCountOfImagesStaysAtItsCapAndWhatAFrameUsesStays) {
+    GameObject& canvas = MakeCanvas();
+    GameObject& a = MakeElement(canvas, RectDef::At({0, 0}, {400, 80}));
+    GameObject& b = MakeElement(canvas, RectDef::At({0, 0}, {400, 80}, {0, 100}));
+    a.AddComponent<Label>(LabelDef{.text = "kept"});
+    Label& plate = b.AddComponent<Label>(LabelDef{.text = "Nitro"});
+    ui.Text().SetMaxEntries(4);
+    Step();
+    ui.BuildDrawList();
+    std::set<TextureHandle> textures;
+    for (int size = 20; size < 60; ++size) {
+        plate.SetFontSize(static_cast<float>(size));
+        Step();
+        ui.BuildDrawList();
+        EXPECT_LE(ui.Text().Stats().entries, 4u) << "at size " << size;
+        for (const DrawCommand& c : ui.GetDrawList().commands) {
+            textures.insert(c.texture);
+        }
+    }
+    EXPECT_GE(ui.Text().Stats().evictions, 30u);
+    EXPECT_LE(textures.size(), 5u) << "the evicted images' textures are used again";
+    const uint64_t drawn = ui.Text().Stats().rasterizations;
+    ui.BuildDrawList();
+    EXPECT_EQ(ui.Text().Stats().rasterizations, drawn) << "what the frame drew is still there";
+    // A frame that draws more than the cap keeps it all.
+    ui.Text().SetMaxEntries(1);
+    ui.BuildDrawList();
+    EXPECT_EQ(ui.Text().Stats().rasterizations, drawn);
+    EXPECT_EQ(ui.Text().Stats().entries, 2u);
+}
+
+TEST_F(LabelTextTest, MeasurementsStayAtTheirCapTheLeastRecentlyUsedGoingFirst) {
+    TextService& text = ui.Text();
+    text.SetMaxMeasures(3);
+    const float width = text.Measure("Nitro", 20, FontStyle::Bold).width;
+    for (int size = 21; size < 40; ++size) {
+        text.Measure("Nitro", 20, FontStyle::Bold);  // in use all along
+        text.Measure("Nitro", static_cast<float>(size), FontStyle::Bold);
+        EXPECT_LE(text.Stats().measures, 3u) << "at size " << size;
+    }
+    const uint64_t measured = text.Stats().measurements;
+    EXPECT_EQ(text.Measure("Nitro", 20, FontStyle::Bold).width, width);
+    EXPECT_EQ(text.Measure("Nitro", 39, FontStyle::Bold).width,
+              text.Measure("Nitro", 39, FontStyle::Bold).width);
+    EXPECT_EQ(text.Stats().measurements, measured) << "the ones used last are kept";
+    text.Measure("Nitro", 21, FontStyle::Bold);
+    EXPECT_EQ(text.Stats().measurements, measured + 1) << "an old one is measured again";
 }
 
 TEST_F(LabelTextTest, ALabelThatZoomsALittleKeepsItsImages) {
