@@ -15,11 +15,11 @@ std::string HierarchyPath(const Component& component) {
 
 namespace detail {
 
-void WiringFailed(const Component& who, const char* component, const char* what,
-                  const std::source_location& where) {
+void WiringFailed(const Component& who, const char* component, const char* what, const char* file,
+                  int line) {
     const std::string message = std::string(component) + " on '" + HierarchyPath(who) +
                                 "': " + what + " was not found at creation";
-    AssertFailed("wired", message.c_str(), where.file_name(), static_cast<int>(where.line()));
+    AssertFailed("wired", message.c_str(), file, line);
 }
 
 }  // namespace detail

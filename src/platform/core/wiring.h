@@ -11,7 +11,6 @@
 //   levelManager_ = Wired(GetComponent<VehicleLevelManager>(), *this, "Death",
 //   "VehicleLevelManager");
 
-#include <source_location>
 #include <string>
 
 namespace arena {
@@ -20,16 +19,19 @@ class Component;
 
 namespace detail {
 [[noreturn]] void WiringFailed(const Component& who, const char* component, const char* what,
-                               const std::source_location& where);
+                               const char* file, int line);
 }  // namespace detail
 
 template <class T>
 T* Wired(T* found, [[maybe_unused]] const Component& who, [[maybe_unused]] const char* component,
          [[maybe_unused]] const char* what,
-         [[maybe_unused]] const std::source_location& where = std::source_location::current()) {
+         // The caller's place, as the compilers' builtins give it in a default argument
+         // (std::source_location is missing from the clang and emscripten libraries here).
+         [[maybe_unused]] const char* file = __builtin_FILE(),
+         [[maybe_unused]] int line = __builtin_LINE()) {
 #ifndef NDEBUG
     if (found == nullptr) {
-        detail::WiringFailed(who, component, what, where);
+        detail::WiringFailed(who, component, what, file, line);
     }
 #endif
     return found;
