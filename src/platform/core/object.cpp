@@ -76,7 +76,56 @@ protected:
     void OnDestroy() override { subject.OnCompleted(); }
 };
 
+// ---- TransformChangeList ----
+
+void TransformChangeList::Watch(Transform& t, uint32_t tag) {
+    ARENA_ASSERT(t.changeList_ == nullptr || t.changeList_ == this,
+                 "a transform is watched by one change list at a time");
+    t.changeList_ = this;
+    t.changeTag_ = tag;
+    if (t.listedAt_ != Transform::kNotListed) {
+        entries_[t.listedAt_].tag = tag;
+    }
+}
+
+void TransformChangeList::Unwatch(Transform& t) {
+    ARENA_ASSERT(t.changeList_ == this, "unwatching a transform this list does not watch");
+    if (t.listedAt_ != Transform::kNotListed) {
+        entries_[t.listedAt_].transform = nullptr;
+        t.listedAt_ = Transform::kNotListed;
+    }
+    t.changeList_ = nullptr;
+}
+
+bool TransformChangeList::Watches(const Transform& t) const {
+    return t.changeList_ == this;
+}
+
+uint32_t TransformChangeList::TagOf(const Transform& t) const {
+    ARENA_ASSERT(t.changeList_ == this, "the transform is not watched by this list");
+    return t.changeTag_;
+}
+
+void TransformChangeList::Add(Transform& t) {
+    t.listedAt_ = static_cast<uint32_t>(entries_.size());
+    entries_.push_back({&t, t.changeTag_});
+}
+
+void TransformChangeList::ClearListed() {
+    for (const Entry& e : taken_) {
+        if (e.transform != nullptr) {
+            e.transform->listedAt_ = Transform::kNotListed;
+        }
+    }
+}
+
 // ---- Transform ----
+
+Transform::~Transform() {
+    if (changeList_ != nullptr) {
+        changeList_->Unwatch(*this);
+    }
+}
 
 void Transform::SetLocalPosition(Vec3 p) {
     localPosition_ = p;
@@ -100,6 +149,9 @@ void Transform::MarkDirty() {
     }
     dirty_ = true;
     ++changeCount_;
+    if (changeList_ != nullptr && listedAt_ == kNotListed) {
+        changeList_->Add(*this);
+    }
     for (auto& child : owner_.children_) {
         child->transform_.MarkDirty();
     }

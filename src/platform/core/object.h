@@ -37,10 +37,53 @@ GameObject* ResolveObject(ObjectId id);
 
 enum class Space { Self, World };
 
+class Transform;
+
+// Lists the watched transforms whose world placement changed (their own values, their parent,
+// or an ancestor's), so that a system can take up only those instead of looking at every
+// transform it follows. A transform is watched by at most one list, under a tag the watcher
+// chooses, and is listed once from its first change after a take until the next take. The
+// owner unwatches every transform before the list goes; a transform destroyed while watched
+// unwatches itself.
+class TransformChangeList {
+public:
+    TransformChangeList() = default;
+    TransformChangeList(const TransformChangeList&) = delete;
+    TransformChangeList& operator=(const TransformChangeList&) = delete;
+
+    // Starts following `t`, or gives it a new tag if this list follows it already (a listed
+    // change is then reported under the new tag).
+    void Watch(Transform& t, uint32_t tag);
+    // Stops following `t`; a change listed for it is dropped.
+    void Unwatch(Transform& t);
+    bool Watches(const Transform& t) const;
+    // The tag `t` is watched with; `t` must be watched by this list.
+    uint32_t TagOf(const Transform& t) const;
+
+    // Calls f(tag) for each transform listed since the last take, in the order of their
+    // first changes, and empties the list first: changes made by `f` are listed for the
+    // next take.
+    template <class F>
+    void Take(F&& f);
+
+private:
+    friend class Transform;
+    struct Entry {
+        Transform* transform;  // nullptr: unwatched since it was listed
+        uint32_t tag;
+    };
+    void Add(Transform& t);
+    void ClearListed();
+
+    std::vector<Entry> entries_;
+    std::vector<Entry> taken_;
+};
+
 // Position, rotation and scale of an object relative to its parent, with cached world values.
 class Transform {
 public:
     explicit Transform(GameObject& owner) : owner_(owner) {}
+    ~Transform();
     Transform(const Transform&) = delete;
     Transform& operator=(const Transform&) = delete;
 
@@ -93,11 +136,15 @@ public:
     bool IsChildOf(const Transform& ancestor) const;
 
     // Grows whenever the world placement may have changed (this object's or an ancestor's), so
-    // a system can skip transforms it has already read. Compare for equality only.
+    // a system can skip transforms it has already read. Compare for equality only. It grows
+    // when a clean transform (one whose world values were read since its last change) turns
+    // dirty; a TransformChangeList that watches the transform lists it at the same moment.
     uint32_t ChangeCount() const { return changeCount_; }
 
 private:
     friend class GameObject;
+    friend class TransformChangeList;
+    static constexpr uint32_t kNotListed = 0xffffffffu;
     void MarkDirty();
     void Refresh() const;
     static void SetSceneRecursive(GameObject& o, Scene* scene);
@@ -110,7 +157,23 @@ private:
     uint32_t changeCount_ = 0;
     mutable Mat4 world_{};
     mutable Quat worldRotation_{};
+    TransformChangeList* changeList_ = nullptr;  // the list watching this transform
+    uint32_t changeTag_ = 0;
+    uint32_t listedAt_ = kNotListed;  // its entry in changeList_, while listed
 };
+
+template <class F>
+void TransformChangeList::Take(F&& f) {
+    taken_.swap(entries_);
+    entries_.clear();
+    ClearListed();
+    for (const Entry& e : taken_) {
+        if (e.transform != nullptr) {
+            f(e.tag);
+        }
+    }
+    taken_.clear();
+}
 
 // A behaviour attached to an object. The engine calls the lifecycle steps:
 // OnCreate once when the object is made (inactive objects included); OnEnable/OnDisable as the

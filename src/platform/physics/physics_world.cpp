@@ -30,6 +30,9 @@ PhysicsWorld::~PhysicsWorld() {
     for (Proxy& p : proxies_) {
         if (p.collider != nullptr) {
             p.collider->world_ = nullptr;
+            if (changes_.Watches(p.collider->GetTransform())) {
+                changes_.Unwatch(p.collider->GetTransform());
+            }
         }
     }
     for (Rigidbody* b : bodies_) {
@@ -65,6 +68,16 @@ void PhysicsWorld::Register(Collider& c) {
     places_[slot] = {};
     p.large = false;
     watch_[slot].transform = p.transform;
+    // The transform's first slot tags it; a further collider on it joins that slot's chain.
+    Transform& transform = c.GetTransform();
+    if (changes_.Watches(transform)) {
+        const uint32_t head = changes_.TagOf(transform);
+        watch_[slot].next = watch_[head].next;
+        watch_[head].next = slot;
+    } else {
+        watch_[slot].next = kNoSlot;
+        changes_.Watch(transform, slot);
+    }
     ReadLocalShape(p);
     ReadShape(slot, true);
     p.gridBounds = p.bounds;
@@ -82,6 +95,23 @@ void PhysicsWorld::Unregister(Collider& c) {
     Proxy& p = proxies_[slot];
     p.collider = nullptr;
     watch_[slot].transform = nullptr;
+    Transform& transform = c.GetTransform();
+    const uint32_t head = changes_.TagOf(transform);
+    if (head == slot) {
+        // The next slot of the transform tags it from now on (a listed change with it).
+        if (watch_[slot].next == kNoSlot) {
+            changes_.Unwatch(transform);
+        } else {
+            changes_.Watch(transform, watch_[slot].next);
+        }
+    } else {
+        uint32_t before = head;
+        while (watch_[before].next != slot) {
+            before = watch_[before].next;
+        }
+        watch_[before].next = watch_[slot].next;
+    }
+    watch_[slot].next = kNoSlot;
     if (places_[slot].inRest) {
         places_[slot].inRest = false;
         ++restStale_;
@@ -198,7 +228,10 @@ void PhysicsWorld::MarkChanged(const Collider& c) {
     Proxy& p = proxies_[c.slot_];
     p.trigger = c.isTrigger_;
     ReadLocalShape(p);
-    watch_[c.slot_].shapeStale = true;
+    if (!watch_[c.slot_].shapeStale) {
+        watch_[c.slot_].shapeStale = true;
+        reshaped_.push_back(c.slot_);
+    }
     MarkMoved(c.slot_);
 }
 
@@ -276,32 +309,32 @@ bool PhysicsWorld::ReadShape(uint32_t slot, bool force) {
 }
 
 void PhysicsWorld::SyncShapes() {
-    // Only the change counts of the transforms are read for colliders at rest; the proxies of
-    // the others are taken up in slot order.
-    const size_t n = watch_.size();
-    constexpr size_t kAhead = 32;
-    for (size_t i = 0; i < n; ++i) {
-        // The transforms lie all over the heap: ask for one a few colliders ahead.
-        if (i + kAhead < n && watch_[i + kAhead].transform != nullptr) {
-            // Its first 64 bytes, which hold the change count, lie on these two lines. Read
-            // once per step, they should not push the rest of the step out of the caches.
-            const char* t = reinterpret_cast<const char*>(watch_[i + kAhead].transform);
-            __builtin_prefetch(t, 0, 0);
-            __builtin_prefetch(t + 63, 0, 0);
+    // Only the slots of transforms listed as changed, and those whose local shape changed, can
+    // differ from their last read; they are taken up in slot order.
+    changed_.clear();
+    changes_.Take([&](uint32_t head) {
+        for (uint32_t slot = head; slot != kNoSlot; slot = watch_[slot].next) {
+            changed_.push_back(slot);
         }
-        const Watch& w = watch_[i];
+    });
+    changed_.insert(changed_.end(), reshaped_.begin(), reshaped_.end());
+    reshaped_.clear();
+    std::sort(changed_.begin(), changed_.end());
+    changed_.erase(std::unique(changed_.begin(), changed_.end()), changed_.end());
+    for (uint32_t slot : changed_) {
+        const Watch& w = watch_[slot];
         if (w.transform == nullptr ||
             (!w.shapeStale && w.transform->ChangeCount() == w.seenChange)) {
             continue;
         }
-        Proxy& p = proxies_[i];
+        Proxy& p = proxies_[slot];
         // Moved under another parent: it may move with another body now, or with none.
         if (p.transform->ChangeCount() != w.seenChange && p.transform->Parent() != p.parent) {
             p.parent = p.transform->Parent();
-            Attach(static_cast<uint32_t>(i), FindBody(*p.collider));
+            Attach(slot, FindBody(*p.collider));
         }
-        if (ReadShape(static_cast<uint32_t>(i))) {
-            MarkMoved(static_cast<uint32_t>(i));
+        if (ReadShape(slot)) {
+            MarkMoved(slot);
         }
     }
 }

@@ -5,7 +5,8 @@
 //
 // One step, in order:
 //  1. step listeners (vehicle controllers) run, in the order they were added;
-//  2. collider shapes are read from their transforms;
+//  2. collider shapes are read again where their transforms moved (the transforms listed as
+//     changed: a collider at rest costs nothing here) or their local shapes changed;
 //  3. the broad phase is updated: colliders at rest stay in a grid that is rebuilt only after
 //     enough of them changed, the others enter a small grid rebuilt every step (moving bodies
 //     with their swept bounds);
@@ -13,8 +14,7 @@
 //     passes through a wall, pushed out of solid colliders (walls win over other bodies) and
 //     losing the part of their velocity that points into what they hit;
 //  5. trigger pairs are updated: only colliders that moved, appeared, changed or went are
-//     tested again, and only their own pairs are looked at, so resting gears cost nothing
-//     beyond one look at their transform's change count;
+//     tested again, and only their own pairs are looked at, so resting gears cost nothing;
 //  6. trigger-enter and trigger-exit events are delivered in the order of the pairs' slots,
 //     to the lower slot's collider first. The pairs are all found before the first handler
 //     runs: a side that a handler switches off (or destroys) during delivery hears nothing
@@ -116,11 +116,11 @@ private:
         bool inRest = false;  // the resting grid holds this registration
         bool inMove = false;  // the moving grid of the last build holds this registration
     };
-    // What the scan at the start of a step reads of each slot, packed apart from the proxies
-    // so that a resting collider costs one look at its transform.
+    // What the start of a step reads of a slot whose transform or local shape changed.
     struct Watch {
         const Transform* transform = nullptr;  // nullptr: free slot
         uint32_t seenChange = 0;  // the transform's change count when the shape was last read
+        uint32_t next = 0;        // the next slot of the same transform, kNoSlot at the end
         bool shapeStale = false;  // the local shape changed since the shape was last read
     };
     // A pair of registrations, lower slot first.
@@ -219,8 +219,14 @@ private:
     uint64_t stepCount_ = 0;
 
     std::vector<Proxy> proxies_;
-    std::vector<Watch> watch_;   // by slot
-    std::vector<Place> places_;  // by slot
+    std::vector<Watch> watch_;  // by slot
+    // The transforms of the registered colliders, each tagged with the first of its slots (the
+    // others follow through Watch::next): only the slots of the transforms listed as changed,
+    // and those whose local shape changed, are read again at the start of a step.
+    TransformChangeList changes_;
+    std::vector<uint32_t> reshaped_;  // slots whose local shape changed since they were read
+    std::vector<uint32_t> changed_;   // the slots to read in this step, in slot order
+    std::vector<Place> places_;       // by slot
     std::vector<uint32_t> freeSlots_;
     std::vector<uint32_t> moved_;         // slots flagged moved
     std::vector<uint32_t> moveSet_;       // slots outside the resting grid

@@ -96,5 +96,80 @@ TEST(Mat4, InverseUndoesTrs) {
     EXPECT_VEC3_NEAR(m.Inverse().MultiplyPoint(m.MultiplyPoint(p)), p);
 }
 
+// The change list a system uses to read only the transforms that moved.
+class ChangeListTest : public ::testing::Test {
+protected:
+    std::vector<uint32_t> Take() {
+        std::vector<uint32_t> tags;
+        list.Take([&](uint32_t tag) { tags.push_back(tag); });
+        return tags;
+    }
+    TransformChangeList list;  // outlives the engine's objects, which unwatch themselves
+    Engine engine;
+    Transform& root = engine.CreateObject("root").GetTransform();
+    Transform& mid = engine.CreateObject("mid", &root).GetTransform();
+    Transform& leaf = engine.CreateObject("leaf", &mid).GetTransform();
+    Transform& other = engine.CreateObject("other").GetTransform();
+};
+
+TEST_F(ChangeListTest, ListsWatchedTransformsMovedThemselvesOrThroughAnAncestorOnceUntilTaken) {
+    list.Watch(leaf, 7);
+    list.Watch(other, 9);
+    (void)leaf.Position();
+    (void)other.Position();
+    EXPECT_TRUE(Take().empty());
+
+    other.SetPosition({1, 0, 0});
+    root.SetPosition({0, 0, 5});  // two levels up
+    mid.SetLocalScale({2, 2, 2});
+    (void)leaf.Position();
+    root.Rotate({0, 90, 0});
+    EXPECT_EQ(Take(), (std::vector<uint32_t>{9, 7}));  // in the order of first changes, once
+    EXPECT_TRUE(Take().empty());
+
+    // A change to a transform nobody read since its last one moves no count and lists nothing;
+    // read, then changed, it is listed again.
+    uint32_t count = leaf.ChangeCount();
+    mid.SetLocalPosition({1, 0, 0});
+    EXPECT_EQ(leaf.ChangeCount(), count);
+    EXPECT_TRUE(Take().empty());
+    (void)leaf.Position();
+    mid.SetLocalPosition({2, 0, 0});
+    EXPECT_NE(leaf.ChangeCount(), count);
+    EXPECT_EQ(Take(), std::vector<uint32_t>{7});
+
+    // Moved under another parent, with its world placement kept or not.
+    (void)leaf.Position();
+    leaf.SetParent(&other);
+    EXPECT_EQ(Take(), std::vector<uint32_t>{7});
+    (void)leaf.Position();
+    leaf.SetParent(nullptr, false);
+    EXPECT_EQ(Take(), std::vector<uint32_t>{7});
+}
+
+TEST_F(ChangeListTest, RetagUnwatchAndDestroyWhileListed) {
+    list.Watch(leaf, 1);
+    list.Watch(other, 2);
+    (void)leaf.Position();
+    (void)other.Position();
+    root.SetPosition({1, 0, 0});
+    other.SetPosition({1, 0, 0});
+    list.Watch(leaf, 3);  // a listed change goes with the new tag
+    list.Unwatch(other);  // and an unwatched transform's is dropped
+    EXPECT_FALSE(list.Watches(other));
+    EXPECT_EQ(list.TagOf(leaf), 3u);
+    EXPECT_EQ(Take(), std::vector<uint32_t>{3});
+    (void)other.Position();
+    other.SetPosition({2, 0, 0});
+    EXPECT_TRUE(Take().empty());
+
+    // A watched transform destroyed while listed leaves nothing behind to read.
+    (void)leaf.Position();
+    root.SetPosition({2, 0, 0});
+    engine.Destroy(root.GetGameObject());
+    engine.Step(0.02);
+    EXPECT_TRUE(Take().empty());
+}
+
 }  // namespace
 }  // namespace arena

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <set>
 #include <utility>
 
@@ -89,6 +90,104 @@ TEST_F(OverlapTest, ShapeFollowsRadiusChangesAndParentMovesOfAStillCollider) {
     Step();
     EXPECT_THAT(Query({-30, 1, -30}, 0.1f), ElementsAre("kid"));
     EXPECT_THAT(Query({-30, 1, 0}, 0.1f), IsEmpty());
+}
+
+// A still collider is read again only when its transform moves: every way a transform can
+// move, with two colliders on one transform (the first of them switched off in one case), is
+// seen at the next step, and nothing is left where it was.
+TEST_F(OverlapTest, StillCollidersAreSeenWhereverTheirTransformsMove) {
+    struct Parts {
+        Transform& root;
+        Transform& mid;
+        Transform& kid;
+        Transform& other;  // at (0, 0, -20)
+    };
+    struct Case {
+        const char* name;
+        std::function<Vec3(Parts&)> edit;  // returns the kid's new position
+    };
+    const Case cases[] = {
+        {"itself",
+         [&](Parts& p) {
+             p.kid.SetPosition({-30, 1, -20});
+             return Vec3{-30, 1, -20};
+         }},
+        {"an ancestor",
+         [&](Parts& p) {
+             p.root.SetPosition({0, 0, -20});
+             return Vec3{-30, 1, -20};
+         }},
+        {"its parent's scale",
+         [&](Parts& p) {
+             p.mid.SetLocalScale({2, 2, 2});
+             return Vec3{-60, 2, 0};
+         }},
+        {"itself, read, then an ancestor",
+         [&](Parts& p) {
+             p.kid.SetPosition({-30, 1, -10});
+             (void)p.kid.Position();
+             p.root.SetPosition({0, 0, -20});
+             return Vec3{-30, 1, -30};
+         }},
+        {"an ancestor in two steps",
+         [&](Parts& p) {
+             p.root.SetPosition({0, 0, -10});
+             Step();
+             p.mid.SetLocalPosition({0, 0, -10});
+             return Vec3{-30, 1, -20};
+         }},
+        {"under another parent",
+         [&](Parts& p) {
+             p.kid.SetParent(&p.other, false);
+             return Vec3{-30, 1, -20};
+         }},
+        {"with its new parent",
+         [&](Parts& p) {
+             p.kid.SetParent(&p.other);
+             Step();
+             p.other.SetPosition({0, 0, -40});
+             return Vec3{-30, 1, -20};
+         }},
+        {"while switched off",
+         [&](Parts& p) {
+             p.kid.GetGameObject().SetActive(false);
+             Step();
+             p.root.SetPosition({0, 0, -20});
+             Step();
+             p.kid.GetGameObject().SetActive(true);
+             return Vec3{-30, 1, -20};
+         }},
+        {"its first collider off",
+         [&](Parts& p) {
+             p.kid.GetGameObject().GetComponent<SphereCollider>()->SetEnabled(false);
+             Step();
+             p.root.SetPosition({0, 0, -20});
+             Step();
+             EXPECT_THAT(Query({-30, 1, -20}, 0.1f), ElementsAre("kid"));  // the box
+             p.kid.GetGameObject().GetComponent<SphereCollider>()->SetEnabled(true);
+             return Vec3{-30, 1, -20};
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        GameObject& root = engine.CreateObject("root");
+        GameObject& mid = engine.CreateObject("mid", &root.GetTransform());
+        GameObject& kid = MakeSphere("kid", {-30, 1, 0}, 1, false, &mid.GetTransform());
+        kid.AddComponent<BoxCollider>(BoxColliderDef{.size = {1, 1, 1}});
+        GameObject& other = engine.CreateObject("other");
+        other.GetTransform().SetPosition({0, 0, -20});
+        Step();
+        ASSERT_THAT(Query({-30, 1, 0}, 0.1f), ElementsAre("kid", "kid"));
+        Parts parts{root.GetTransform(), mid.GetTransform(), kid.GetTransform(),
+                    other.GetTransform()};
+        const Vec3 now = c.edit(parts);
+        Step();
+        EXPECT_THAT(Query(now, 0.1f), ElementsAre("kid", "kid"));
+        EXPECT_THAT(Query({-30, 1, 0}, 0.1f), IsEmpty());
+        engine.Destroy(root);
+        engine.Destroy(other);
+        Step();
+    }
 }
 
 // The grid must agree with testing every pair, with moving and resting colliders, wide ones
