@@ -53,8 +53,11 @@ void UniformGrid::Allocate() {
         width_ = static_cast<int64_t>(extent_.x1) - extent_.x0 + 1;
         buckets = static_cast<uint32_t>(tableCells);
     } else {
+        // Sized by the cells counted, not the items: an item in several cells takes a place
+        // in each, and a bucket shared by fewer cells is scanned faster.
+        const size_t wanted = std::max(expected_, static_cast<size_t>(cells_)) * 2;
         buckets = 64;
-        while (buckets < expected_ * 2 && buckets < (1u << 30)) {
+        while (buckets < wanted && buckets < (1u << 30)) {
             buckets <<= 1;
         }
         mask_ = buckets - 1;

@@ -890,7 +890,14 @@ void PhysicsWorld::DeliverEvents() {
         }
     }
     events_.clear();
-    for (const Delivery& d : delivering_) {
+    constexpr size_t kAhead = 4;
+    for (size_t i = 0; i < delivering_.size(); ++i) {
+        // The colliders of a step's events lie all over the heap: ask for a few ahead.
+        if (i + kAhead < delivering_.size()) {
+            __builtin_prefetch(delivering_[i + kAhead].a);
+            __builtin_prefetch(delivering_[i + kAhead].b);
+        }
+        const Delivery& d = delivering_[i];
         const Pair& p = d.event.pair;
         // A side switched off meanwhile, by its own handler or another one, hears no more.
         if (Alive(p.a, p.genA)) {
