@@ -1,6 +1,7 @@
 #include "platform/ui/mesh_builder.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace arena::ui {
@@ -17,6 +18,33 @@ MeshVertex Lerp(const MeshVertex& a, const MeshVertex& b, float t) {
                   LerpF(a.color.b, b.color.b, t), LerpF(a.color.a, b.color.a, t)}};
 }
 
+constexpr int kMinCornerSteps = 2, kMaxCornerSteps = 16;
+
+// The unit directions from a corner's centre to the points of its arc, for every count of steps:
+// a quarter turn each from the left, clockwise on screen (y down), `steps` + 1 of them per
+// corner, found by turning a step at a time as the outline always has been.
+const Vec2* CornerDirections(int steps) {
+    using Table = std::array<std::array<Vec2, 4 * (kMaxCornerSteps + 1)>, kMaxCornerSteps + 1>;
+    static const Table table = [] {
+        Table t{};
+        const Vec2 starts[4] = {{-1, 0}, {0, -1}, {1, 0}, {0, 1}};
+        for (int n = kMinCornerSteps; n <= kMaxCornerSteps; ++n) {
+            float step = kPi * 0.5f / static_cast<float>(n);
+            float cs = Cos(step), sn = Sin(step);
+            size_t k = 0;
+            for (int c = 0; c < 4; ++c) {
+                Vec2 d = starts[c];
+                for (int s = 0; s <= n; ++s) {
+                    t[n][k++] = d;
+                    d = {d.x * cs - d.y * sn, d.x * sn + d.y * cs};
+                }
+            }
+        }
+        return t;
+    }();
+    return table[steps].data();
+}
+
 }  // namespace
 
 void MeshBuilder::RoundedRectOutline(const Rect& rect, float radius, std::vector<Vec2>& out) {
@@ -28,18 +56,17 @@ void MeshBuilder::RoundedRectOutline(const Rect& rect, float radius, std::vector
         return;
     }
     // Chords stay within about half a pixel of the arc.
-    int steps = std::clamp(static_cast<int>(std::ceil(std::sqrt(r) * 1.1f)), 2, 16);
+    int steps = std::clamp(static_cast<int>(std::ceil(std::sqrt(r) * 1.1f)), kMinCornerSteps,
+                           kMaxCornerSteps);
     const Vec2 centres[4] = {
         {mn.x + r, mn.y + r}, {mx.x - r, mn.y + r}, {mx.x - r, mx.y - r}, {mn.x + r, mx.y - r}};
-    // Each quarter turn from the left, clockwise on screen (y down).
-    const Vec2 starts[4] = {{-1, 0}, {0, -1}, {1, 0}, {0, 1}};
-    float step = kPi * 0.5f / static_cast<float>(steps);
-    float cs = Cos(step), sn = Sin(step);
-    for (int c = 0; c < 4; ++c) {
-        Vec2 d = starts[c];
-        for (int s = 0; s <= steps; ++s) {
-            out.push_back(centres[c] + d * r);
-            d = {d.x * cs - d.y * sn, d.x * sn + d.y * cs};
+    const Vec2* d = CornerDirections(steps);
+    const auto perCorner = static_cast<size_t>(steps) + 1;
+    out.resize(4 * perCorner);
+    Vec2* p = out.data();
+    for (const Vec2& centre : centres) {
+        for (size_t s = 0; s < perCorner; ++s) {
+            *p++ = centre + *d++ * r;
         }
     }
 }
@@ -60,7 +87,7 @@ bool MeshBuilder::PrepareOutline(std::span<const Vec2> in) {
     }
     float area2 = 0;
     for (size_t i = 0; i < n; ++i) {
-        area2 += Cross(outline_[i], outline_[(i + 1) % n]);
+        area2 += Cross(outline_[i], outline_[i + 1 < n ? i + 1 : 0]);
     }
     float side = area2 > 0 ? 1.0f : -1.0f;
     miter_.resize(n);
@@ -70,7 +97,7 @@ bool MeshBuilder::PrepareOutline(std::span<const Vec2> in) {
         prevNormal = Vec2(e.y, -e.x) * side;
     }
     for (size_t i = 0; i < n; ++i) {
-        Vec2 e = (outline_[(i + 1) % n] - outline_[i]).Normalized();
+        Vec2 e = (outline_[i + 1 < n ? i + 1 : 0] - outline_[i]).Normalized();
         Vec2 normal = Vec2(e.y, -e.x) * side;
         Vec2 m = (prevNormal + normal).Normalized();
         if (m.SqrLength() < 1e-12f) {
@@ -164,33 +191,48 @@ void MeshBuilder::EmitRings(std::span<const float> offsets, std::span<const floa
         }
         return;
     }
-    auto base = static_cast<uint32_t>(list_.vertices.size());
+    const size_t firstVertex = list_.vertices.size();
+    auto base = static_cast<uint32_t>(firstVertex);
     const Color c = paint.color * tint_;
+    const bool mapped = paint.uvSource.width > 0 && paint.uvSource.height > 0;
+    list_.vertices.resize(firstVertex + rings * n);
+    UiVertex* vertex = list_.vertices.data() + firstVertex;
     for (size_t k = 0; k < rings; ++k) {
         uint32_t packed = c.WithAlpha(c.a * alphas[k]).Packed();
         for (size_t i = 0; i < n; ++i) {
             Vec2 p = at(k, i);
-            Vec2 uv = Uv(p, paint);
-            list_.vertices.push_back({p.x, p.y, uv.x, uv.y, packed});
+            Vec2 uv = mapped ? Uv(p, paint) : Vec2{paint.uv.x, paint.uv.y};
+            *vertex++ = {p.x, p.y, uv.x, uv.y, packed};
         }
     }
     const auto un = static_cast<uint32_t>(n);
-    size_t before = list_.indices.size();
+    const size_t count = (rings - 1) * n * 6 + (fillInner ? (n - 2) * 3 : 0);
+    const size_t before = list_.indices.size();
+    list_.indices.resize(before + count);
+    uint32_t* index = list_.indices.data() + before;
     for (uint32_t k = 0; k + 1 < rings; ++k) {
         uint32_t r0 = base + k * un, r1 = r0 + un;
         for (uint32_t i = 0; i < un; ++i) {
-            uint32_t j = (i + 1) % un;
-            list_.indices.insert(list_.indices.end(),
-                                 {r0 + i, r0 + j, r1 + j, r0 + i, r1 + j, r1 + i});
+            uint32_t j = i + 1 < un ? i + 1 : 0;
+            index[0] = r0 + i;
+            index[1] = r0 + j;
+            index[2] = r1 + j;
+            index[3] = r0 + i;
+            index[4] = r1 + j;
+            index[5] = r1 + i;
+            index += 6;
         }
     }
     if (fillInner) {
         uint32_t last = base + static_cast<uint32_t>(rings - 1) * un;
         for (uint32_t i = 1; i + 1 < un; ++i) {
-            list_.indices.insert(list_.indices.end(), {last, last + i, last + i + 1});
+            index[0] = last;
+            index[1] = last + i;
+            index[2] = last + i + 1;
+            index += 3;
         }
     }
-    list_.commands.back().indexCount += static_cast<uint32_t>(list_.indices.size() - before);
+    list_.commands.back().indexCount += static_cast<uint32_t>(count);
 }
 
 void MeshBuilder::FillConvex(std::span<const Vec2> outline, const Paint& paint, float feather) {
