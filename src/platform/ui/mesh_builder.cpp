@@ -71,7 +71,18 @@ void MeshBuilder::RoundedRectOutline(const Rect& rect, float radius, std::vector
     }
 }
 
+bool MeshBuilder::PrepareRoundedRect(const Rect& rect, float radius) {
+    if (roundedMemo_.valid && roundedMemo_.rect == rect && roundedMemo_.radius == radius) {
+        return roundedMemo_.prepared;
+    }
+    RoundedRectOutline(rect, radius, rounded_);
+    const bool prepared = PrepareOutline(rounded_);
+    roundedMemo_ = {rect, radius, true, prepared};
+    return prepared;
+}
+
 bool MeshBuilder::PrepareOutline(std::span<const Vec2> in) {
+    roundedMemo_.valid = false;
     outline_.clear();
     for (Vec2 p : in) {
         if (outline_.empty() || (p - outline_.back()).SqrLength() > 1e-8f) {
@@ -239,6 +250,10 @@ void MeshBuilder::FillConvex(std::span<const Vec2> outline, const Paint& paint, 
     if (paint.color.a * tint_.a <= 0.0f || !PrepareOutline(outline)) {
         return;
     }
+    FillPrepared(paint, feather);
+}
+
+void MeshBuilder::FillPrepared(const Paint& paint, float feather) {
     UseTexture(paint.texture);
     if (feather <= 0) {
         const float offsets[1] = {0};
@@ -256,6 +271,10 @@ void MeshBuilder::StrokeConvex(std::span<const Vec2> outline, float width, const
     if (paint.color.a * tint_.a <= 0.0f || width <= 0 || !PrepareOutline(outline)) {
         return;
     }
+    StrokePrepared(width, paint, feather);
+}
+
+void MeshBuilder::StrokePrepared(float width, const Paint& paint, float feather) {
     UseTexture(paint.texture);
     feather = std::max(feather, 0.0f);
     float inner1 = -feather * 0.5f, inner2 = -(width - feather * 0.5f);
@@ -272,20 +291,20 @@ void MeshBuilder::StrokeConvex(std::span<const Vec2> outline, float width, const
 
 void MeshBuilder::FillRoundedRect(const Rect& rect, float radius, const Paint& paint,
                                   float feather) {
-    if (rect.width <= 0 || rect.height <= 0) {
+    if (rect.width <= 0 || rect.height <= 0 || paint.color.a * tint_.a <= 0.0f ||
+        !PrepareRoundedRect(rect, radius)) {
         return;
     }
-    RoundedRectOutline(rect, radius, rounded_);
-    FillConvex(rounded_, paint, feather);
+    FillPrepared(paint, feather);
 }
 
 void MeshBuilder::StrokeRoundedRect(const Rect& rect, float radius, float width, const Paint& paint,
                                     float feather) {
-    if (rect.width <= 0 || rect.height <= 0) {
+    if (rect.width <= 0 || rect.height <= 0 || paint.color.a * tint_.a <= 0.0f || width <= 0 ||
+        !PrepareRoundedRect(rect, radius)) {
         return;
     }
-    RoundedRectOutline(rect, radius, rounded_);
-    StrokeConvex(rounded_, width, paint, feather);
+    StrokePrepared(width, paint, feather);
 }
 
 void MeshBuilder::AddQuad(const Rect& rectIn, const Rect& uvIn, Color color, TextureHandle texture,
