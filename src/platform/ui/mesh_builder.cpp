@@ -101,21 +101,22 @@ bool MeshBuilder::PrepareOutline(std::span<const Vec2> in) {
         area2 += Cross(outline_[i], outline_[i + 1 < n ? i + 1 : 0]);
     }
     float side = area2 > 0 ? 1.0f : -1.0f;
-    miter_.resize(n);
-    Vec2 prevNormal;
-    {
-        Vec2 e = (outline_[0] - outline_[n - 1]).Normalized();
-        prevNormal = Vec2(e.y, -e.x) * side;
-    }
+    // The outward normal of each edge (from point i to the next), then at each point the
+    // direction between the normals of the edges that meet there; two loops with no chain from
+    // one point to the next.
+    normals_.resize(n);
     for (size_t i = 0; i < n; ++i) {
         Vec2 e = (outline_[i + 1 < n ? i + 1 : 0] - outline_[i]).Normalized();
-        Vec2 normal = Vec2(e.y, -e.x) * side;
-        Vec2 m = (prevNormal + normal).Normalized();
+        normals_[i] = Vec2(e.y, -e.x) * side;
+    }
+    miter_.resize(n);
+    for (size_t i = 0; i < n; ++i) {
+        const Vec2 prevNormal = normals_[i > 0 ? i - 1 : n - 1];
+        Vec2 m = (prevNormal + normals_[i]).Normalized();
         if (m.SqrLength() < 1e-12f) {
             m = prevNormal;
         }
         miter_[i] = m / std::max(Dot(m, prevNormal), 0.25f);
-        prevNormal = normal;
     }
     return true;
 }

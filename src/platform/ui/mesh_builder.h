@@ -81,7 +81,7 @@ private:
 
     DrawList& list_;
     Color tint_ = Color::White();
-    std::vector<Vec2> outline_, miter_, rounded_;
+    std::vector<Vec2> outline_, normals_, miter_, rounded_;
     // What outline_ and miter_ hold when they are a rounded rectangle's.
     struct {
         Rect rect;
