@@ -649,7 +649,7 @@ void UiSystem::FillIndicators(MeshBuilder& mesh) {
         float r = def.size * 0.5f * k;
         IndicatorPlacement p = PlaceOffscreenIndicator(
             frame, viewProjection_, ind->GetTransform().Position() + def.worldOffset, screen,
-            def.margin * k, r * 1.6f);  // the disc and its arrow
+            def.margin * k, r * 1.6f, false);  // the disc and its arrow; drawn from the direction
         if (!p.visible) {
             continue;
         }
