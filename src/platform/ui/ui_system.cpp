@@ -234,21 +234,21 @@ void UiSystem::Layout() {
     screen.clear();
     for (Canvas* c : canvases_) {
         if (c->def_.space == CanvasSpace::World) {
-            float depth = hasCamera_ ? ProjectToScreen(viewProjection_,
-                                                       c->GetTransform().Position(), ScreenSize())
-                                           .depth
-                                     : 0.0f;
-            world.push_back({c, depth});
+            ScreenPoint at =
+                hasCamera_
+                    ? ProjectToScreen(viewProjection_, c->GetTransform().Position(), ScreenSize())
+                    : ScreenPoint{};
+            world.push_back({c, at});
         } else {
-            screen.push_back({c, 0});
+            screen.push_back({c, {}});
         }
     }
     std::sort(world.begin(), world.end(), [](const Item& a, const Item& b) {
         if (a.canvas->SortOrder() != b.canvas->SortOrder()) {
             return a.canvas->SortOrder() < b.canvas->SortOrder();
         }
-        if (a.depth != b.depth) {
-            return a.depth > b.depth;  // far ones first, so near ones draw on top
+        if (a.at.depth != b.at.depth) {
+            return a.at.depth > b.at.depth;  // far ones first, so near ones draw on top
         }
         return a.canvas->order_ < b.canvas->order_;
     });
@@ -259,15 +259,16 @@ void UiSystem::Layout() {
         return a.canvas->order_ < b.canvas->order_;
     });
     for (const Item& item : world) {
-        LayoutCanvas(*item.canvas);
+        LayoutCanvas(item);
     }
     screenEntriesBegin_ = entries_.size();
     for (const Item& item : screen) {
-        LayoutCanvas(*item.canvas);
+        LayoutCanvas(item);
     }
 }
 
-void UiSystem::LayoutCanvas(Canvas& canvas) {
+void UiSystem::LayoutCanvas(const CanvasItem& item) {
+    Canvas& canvas = *item.canvas;
     GameObject& root = canvas.GetGameObject();
     canvas.screenRect_ = {};
     if (!root.ActiveInHierarchy()) {
@@ -284,7 +285,7 @@ void UiSystem::LayoutCanvas(Canvas& canvas) {
         if (!hasCamera_) {
             return;
         }
-        ScreenPoint p = ProjectToScreen(viewProjection_, root.GetTransform().Position(), screen);
+        const ScreenPoint& p = item.at;  // projected for the sorting
         if (!p.inFront) {
             return;
         }

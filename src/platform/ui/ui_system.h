@@ -107,7 +107,7 @@ private:
     // A canvas in the order of drawing.
     struct CanvasItem {
         Canvas* canvas;
-        float depth;  // of a world canvas, from the camera
+        ScreenPoint at;  // where a world canvas's object projects, with its depth from the camera
     };
     struct Capture {
         Ref<GameObject> target;
@@ -118,7 +118,7 @@ private:
 
     // Layout, pointer dispatch and text editing of one frame.
     void FrameStep();
-    void LayoutCanvas(Canvas& canvas);
+    void LayoutCanvas(const CanvasItem& item);
     void LayoutNode(CanvasWalk& walk, GameObject& object, const Rect& parentUnits, Vec2 offset,
                     Vec2 scale, Color tint, bool world, bool isRoot);
     // The record of the walk's next element, `object`: the canvas's own while it still holds,
