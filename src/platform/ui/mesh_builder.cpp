@@ -148,7 +148,7 @@ void MeshBuilder::EmitConvex(std::span<const MeshVertex> poly, std::span<const H
         size_t n = clipA_.size();
         for (size_t i = 0; i < n; ++i) {
             const MeshVertex& a = clipA_[i];
-            const MeshVertex& b = clipA_[(i + 1) % n];
+            const MeshVertex& b = clipA_[i + 1 < n ? i + 1 : 0];
             float da = Dot(plane.normal, a.position) - plane.offset;
             float db = Dot(plane.normal, b.position) - plane.offset;
             if (da <= 0) {
@@ -183,21 +183,23 @@ void MeshBuilder::EmitRings(std::span<const float> offsets, std::span<const floa
     const size_t rings = offsets.size();
     auto at = [&](size_t ring, size_t i) { return outline_[i] + miter_[i] * offsets[ring]; };
     if (!paint.clip.empty()) {
-        // Cut shapes go polygon by polygon through the clipper.
-        if (fillInner) {
-            poly_.clear();
+        // Cut shapes go polygon by polygon through the clipper; each ring's vertices are made
+        // once for the quads on both sides of them.
+        poly_.resize(rings * n);
+        for (size_t k = 0; k < rings; ++k) {
             for (size_t i = 0; i < n; ++i) {
-                poly_.push_back(Vertex(at(rings - 1, i), paint, alphas[rings - 1]));
+                poly_[k * n + i] = Vertex(at(k, i), paint, alphas[k]);
             }
-            EmitConvex(poly_, paint.clip);
+        }
+        if (fillInner) {
+            EmitConvex(std::span<const MeshVertex>(poly_).subspan((rings - 1) * n, n), paint.clip);
         }
         for (size_t k = 0; k + 1 < rings; ++k) {
+            const MeshVertex* ring = poly_.data() + k * n;
+            const MeshVertex* next = ring + n;
             for (size_t i = 0; i < n; ++i) {
-                size_t j = (i + 1) % n;
-                const MeshVertex quad[4] = {Vertex(at(k, i), paint, alphas[k]),
-                                            Vertex(at(k, j), paint, alphas[k]),
-                                            Vertex(at(k + 1, j), paint, alphas[k + 1]),
-                                            Vertex(at(k + 1, i), paint, alphas[k + 1])};
+                size_t j = i + 1 < n ? i + 1 : 0;
+                const MeshVertex quad[4] = {ring[i], ring[j], next[j], next[i]};
                 EmitConvex(quad, paint.clip);
             }
         }
