@@ -1,6 +1,7 @@
-// UI toolkit: the per-frame cost of laying out a match's screen and filling its draw list,
-// and of its frame step (layout and hit testing of two fingers); the text service's work in a
-// steady frame (none: no run is drawn again) and in a frame where ten numbers change.
+// UI toolkit: the per-frame cost of laying out a match's screen and filling its draw list (with
+// its nameplates, and with off-screen indicators), and of its frame step (layout and hit testing of
+// two fingers); the text service's work in a steady frame (none: no run is drawn again) and in a
+// frame where ten numbers change.
 
 #include <benchmark/benchmark.h>
 
@@ -101,6 +102,33 @@ void BM_FillMatchScreen(benchmark::State& state) {
     state.counters["vertices"] = static_cast<double>(vertices);
 }
 BENCHMARK(BM_FillMatchScreen)->Arg(20)->Unit(benchmark::kMicrosecond);
+
+// The draw list of `state.range(0)` off-screen indicators (cars on a ring around and above the
+// camera, all out of its view) over the same screen, as a match with that many computer cars
+// draws them.
+void BM_FillIndicators(benchmark::State& state) {
+    Engine engine;
+    engine.RequireSystem<input::Input>().SetScreen({1080, 1920}, 3);
+    UiSystem& ui = engine.RequireSystem<UiSystem>();
+    ui.SetViewProjection(Camera());
+    BuildMatchScreen(engine, 0);
+    const auto count = static_cast<int>(state.range(0));
+    for (int i = 0; i < count; ++i) {
+        GameObject& car = engine.CreateObject("Car");
+        const float angle = 6.2831853f * static_cast<float>(i) / static_cast<float>(count);
+        car.GetTransform().SetPosition({120 * Cos(angle), 60, 120 * Sin(angle) - 14});
+        car.AddComponent<OffscreenIndicator>(OffscreenIndicatorDef{
+            .color = Color::Hex(0x2050ff + 0x0a0000u * static_cast<uint32_t>(i % 20))});
+    }
+    engine.Step(1.0 / 60);
+    size_t vertices = 0;
+    for (auto _ : state) {
+        vertices = ui.BuildDrawList().vertices.size();
+        benchmark::DoNotOptimize(vertices);
+    }
+    state.counters["vertices"] = static_cast<double>(vertices);
+}
+BENCHMARK(BM_FillIndicators)->Arg(50)->Arg(500)->Unit(benchmark::kMicrosecond);
 
 // One engine frame of the same screen with two fingers down (the stick and the button):
 // the frame step's layout, hit testing and dispatch.

@@ -4,9 +4,36 @@
 // panel that follows its scene object (a nameplate above a car), placed each frame where the
 // object's world position projects with the camera the app hands the UI system.
 
+#include <vector>
+
 #include "platform/ui/element.h"
 
 namespace arena::ui {
+
+class Button;
+class InputField;
+
+namespace detail {
+// One component of an element that layout or drawing looks at every frame.
+struct ElementPart {
+    Component* component;
+    Button* button;    // or null
+    Graphic* graphic;  // or null
+    bool handler;      // takes pointers
+};
+// What the UI system read from an element's components at a layout. An object's components
+// are only ever added, so the record holds while the object has its identity and its count of
+// components; it is read again from the object when either changed.
+struct ElementRecord {
+    const GameObject* object = nullptr;
+    ObjectId id{};
+    size_t componentCount = 0;
+    RectTransform* rect = nullptr;          // the first one
+    InputField* field = nullptr;            // the first one
+    bool canvas = false;                    // a canvas of its own
+    uint32_t partsBegin = 0, partsEnd = 0;  // in the canvas's parts_
+};
+}  // namespace detail
 
 enum class CanvasSpace : uint8_t { Screen, World };
 
@@ -76,6 +103,21 @@ private:
     float scaleFactor_ = 1;
     Rect screenRect_{};
     uint64_t order_ = 0;  // registration order, for stable sorting
+    // The UI system's records of the elements under this canvas, in the order of its latest
+    // layout (active ones only; a canvas below this one ends its branch).
+    std::vector<detail::ElementRecord> records_;
+    std::vector<detail::ElementPart> parts_;
+    // The scale factor of the latest layout and what it was worked out from.
+    struct ScaleMemo {
+        CanvasScale scale = CanvasScale::WithScreenSize;
+        Vec2 referenceResolution;
+        float matchWidthOrHeight = 0;
+        float physicalScale = 0;
+        Vec2 screen;
+        float pixelDensity = 0;
+        float factor = 0;
+        bool valid = false;
+    } scaleMemo_;
 };
 
 }  // namespace arena::ui

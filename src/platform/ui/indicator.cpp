@@ -9,8 +9,12 @@
 
 namespace arena::ui {
 
-IndicatorPlacement PlaceOffscreenIndicator(const Mat4& viewProjection, Vec3 target, Vec2 screen,
-                                           float margin) {
+namespace {
+
+// The placements below, with or without the angle of their direction (the UI system draws
+// from the direction alone).
+IndicatorPlacement PlaceOnEdge(const Mat4& viewProjection, Vec3 target, Vec2 screen, float margin,
+                               bool withAngle) {
     Vec4 clip = viewProjection.Multiply({target.x, target.y, target.z, 1});
     IndicatorPlacement out;
     if (clip.w > 1e-6f && std::abs(clip.x) <= clip.w && std::abs(clip.y) <= clip.w) {
@@ -30,14 +34,14 @@ IndicatorPlacement PlaceOffscreenIndicator(const Mat4& viewProjection, Vec3 targ
     out.visible = true;
     out.position = half + v * t;
     out.direction = v.Normalized();
-    out.angle = Atan2(out.direction.y, out.direction.x);
+    out.angle = withAngle ? Atan2(out.direction.y, out.direction.x) : 0.0f;
     return out;
 }
 
-IndicatorPlacement PlaceOffscreenIndicator(const Mat4& viewProjection, Vec3 target, Vec2 screen,
-                                           Rect bounds, float margin, float radius,
-                                           std::span<const Rect> avoid) {
-    IndicatorPlacement out = PlaceOffscreenIndicator(viewProjection, target, screen, 0);
+IndicatorPlacement PlaceInBounds(const Mat4& viewProjection, Vec3 target, Vec2 screen, Rect bounds,
+                                 float margin, float radius, std::span<const Rect> avoid,
+                                 bool withAngle) {
+    IndicatorPlacement out = PlaceOnEdge(viewProjection, target, screen, 0, withAngle);
     if (!out.visible) {
         return out;
     }
@@ -79,23 +83,9 @@ IndicatorPlacement PlaceOffscreenIndicator(const Mat4& viewProjection, Vec3 targ
     return out;
 }
 
-Rect IndicatorArea::Bounds(Vec2 screen) const {
-    return {insetLeft, insetTop, std::max(0.0f, screen.x - insetLeft - insetRight),
-            std::max(0.0f, screen.y - insetTop - insetBottom)};
-}
-
-std::span<const Rect> IndicatorArea::AvoidRects() {
-    rects_.clear();
-    for (const Ref<RectTransform>& ref : avoid) {
-        if (const RectTransform* rt = ref.Get(); rt != nullptr && rt->IsActiveAndEnabled()) {
-            rects_.push_back(rt->ScreenRect());
-        }
-    }
-    return rects_;
-}
-
-IndicatorPlacement PlaceCoveredIndicator(const Mat4& viewProjection, Vec3 target, Vec2 screen,
-                                         Rect bounds, float radius, std::span<const Rect> cover) {
+IndicatorPlacement PlaceBesideCover(const Mat4& viewProjection, Vec3 target, Vec2 screen,
+                                    Rect bounds, float radius, std::span<const Rect> cover,
+                                    bool withAngle) {
     IndicatorPlacement out;
     const ScreenPoint at = ProjectToScreen(viewProjection, target, screen);
     if (!at.inFront) {
@@ -127,10 +117,43 @@ IndicatorPlacement PlaceCoveredIndicator(const Mat4& viewProjection, Vec3 target
         }
         out.visible = true;
         out.direction = (p - out.position).Normalized();
-        out.angle = Atan2(out.direction.y, out.direction.x);
+        out.angle = withAngle ? Atan2(out.direction.y, out.direction.x) : 0.0f;
         return out;
     }
     return out;
+}
+
+}  // namespace
+
+IndicatorPlacement PlaceOffscreenIndicator(const Mat4& viewProjection, Vec3 target, Vec2 screen,
+                                           float margin) {
+    return PlaceOnEdge(viewProjection, target, screen, margin, true);
+}
+
+IndicatorPlacement PlaceOffscreenIndicator(const Mat4& viewProjection, Vec3 target, Vec2 screen,
+                                           Rect bounds, float margin, float radius,
+                                           std::span<const Rect> avoid) {
+    return PlaceInBounds(viewProjection, target, screen, bounds, margin, radius, avoid, true);
+}
+
+Rect IndicatorArea::Bounds(Vec2 screen) const {
+    return {insetLeft, insetTop, std::max(0.0f, screen.x - insetLeft - insetRight),
+            std::max(0.0f, screen.y - insetTop - insetBottom)};
+}
+
+std::span<const Rect> IndicatorArea::AvoidRects() {
+    rects_.clear();
+    for (const Ref<RectTransform>& ref : avoid) {
+        if (const RectTransform* rt = ref.Get(); rt != nullptr && rt->IsActiveAndEnabled()) {
+            rects_.push_back(rt->ScreenRect());
+        }
+    }
+    return rects_;
+}
+
+IndicatorPlacement PlaceCoveredIndicator(const Mat4& viewProjection, Vec3 target, Vec2 screen,
+                                         Rect bounds, float radius, std::span<const Rect> cover) {
+    return PlaceBesideCover(viewProjection, target, screen, bounds, radius, cover, true);
 }
 
 IndicatorFrame ReadIndicatorFrame(Engine& engine, Vec2 screen) {
@@ -145,15 +168,16 @@ IndicatorFrame ReadIndicatorFrame(Engine& engine, Vec2 screen) {
 }
 
 IndicatorPlacement PlaceOffscreenIndicator(const IndicatorFrame& frame, const Mat4& viewProjection,
-                                           Vec3 target, Vec2 screen, float margin, float radius) {
+                                           Vec3 target, Vec2 screen, float margin, float radius,
+                                           bool withAngle) {
     if (!frame.hasArea) {
-        return PlaceOffscreenIndicator(viewProjection, target, screen, margin);
+        return PlaceOnEdge(viewProjection, target, screen, margin, withAngle);
     }
-    IndicatorPlacement out = PlaceOffscreenIndicator(viewProjection, target, screen, frame.bounds,
-                                                     margin, radius, frame.avoid);
+    IndicatorPlacement out = PlaceInBounds(viewProjection, target, screen, frame.bounds, margin,
+                                           radius, frame.avoid, withAngle);
     if (!out.visible && frame.markCovered) {
-        out = PlaceCoveredIndicator(viewProjection, target, screen, frame.bounds, radius,
-                                    frame.avoid);
+        out = PlaceBesideCover(viewProjection, target, screen, frame.bounds, radius, frame.avoid,
+                               withAngle);
     }
     return out;
 }

@@ -68,9 +68,11 @@ struct IndicatorFrame {
 };
 IndicatorFrame ReadIndicatorFrame(Engine& engine, Vec2 screen);
 
-// The placement of a marker as the UI system draws it, in the frame's area.
+// The placement of a marker as the UI system draws it, in the frame's area. Without
+// `withAngle` the placement's angle is left 0 (its direction is there all the same).
 IndicatorPlacement PlaceOffscreenIndicator(const IndicatorFrame& frame, const Mat4& viewProjection,
-                                           Vec3 target, Vec2 screen, float margin, float radius);
+                                           Vec3 target, Vec2 screen, float margin, float radius,
+                                           bool withAngle = true);
 // The same for one marker: in `engine`'s IndicatorArea, if any.
 IndicatorPlacement PlaceOffscreenIndicator(Engine& engine, const Mat4& viewProjection, Vec3 target,
                                            Vec2 screen, float margin, float radius);

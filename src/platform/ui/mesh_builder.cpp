@@ -1,6 +1,7 @@
 #include "platform/ui/mesh_builder.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace arena::ui {
@@ -17,6 +18,33 @@ MeshVertex Lerp(const MeshVertex& a, const MeshVertex& b, float t) {
                   LerpF(a.color.b, b.color.b, t), LerpF(a.color.a, b.color.a, t)}};
 }
 
+constexpr int kMinCornerSteps = 2, kMaxCornerSteps = 16;
+
+// The unit directions from a corner's centre to the points of its arc, for every count of steps:
+// a quarter turn each from the left, clockwise on screen (y down), `steps` + 1 of them per
+// corner, found by turning a step at a time as the outline always has been.
+const Vec2* CornerDirections(int steps) {
+    using Table = std::array<std::array<Vec2, 4 * (kMaxCornerSteps + 1)>, kMaxCornerSteps + 1>;
+    static const Table table = [] {
+        Table t{};
+        const Vec2 starts[4] = {{-1, 0}, {0, -1}, {1, 0}, {0, 1}};
+        for (int n = kMinCornerSteps; n <= kMaxCornerSteps; ++n) {
+            float step = kPi * 0.5f / static_cast<float>(n);
+            float cs = Cos(step), sn = Sin(step);
+            size_t k = 0;
+            for (int c = 0; c < 4; ++c) {
+                Vec2 d = starts[c];
+                for (int s = 0; s <= n; ++s) {
+                    t[n][k++] = d;
+                    d = {d.x * cs - d.y * sn, d.x * sn + d.y * cs};
+                }
+            }
+        }
+        return t;
+    }();
+    return table[steps].data();
+}
+
 }  // namespace
 
 void MeshBuilder::RoundedRectOutline(const Rect& rect, float radius, std::vector<Vec2>& out) {
@@ -28,23 +56,33 @@ void MeshBuilder::RoundedRectOutline(const Rect& rect, float radius, std::vector
         return;
     }
     // Chords stay within about half a pixel of the arc.
-    int steps = std::clamp(static_cast<int>(std::ceil(std::sqrt(r) * 1.1f)), 2, 16);
+    int steps = std::clamp(static_cast<int>(std::ceil(std::sqrt(r) * 1.1f)), kMinCornerSteps,
+                           kMaxCornerSteps);
     const Vec2 centres[4] = {
         {mn.x + r, mn.y + r}, {mx.x - r, mn.y + r}, {mx.x - r, mx.y - r}, {mn.x + r, mx.y - r}};
-    // Each quarter turn from the left, clockwise on screen (y down).
-    const Vec2 starts[4] = {{-1, 0}, {0, -1}, {1, 0}, {0, 1}};
-    float step = kPi * 0.5f / static_cast<float>(steps);
-    float cs = Cos(step), sn = Sin(step);
-    for (int c = 0; c < 4; ++c) {
-        Vec2 d = starts[c];
-        for (int s = 0; s <= steps; ++s) {
-            out.push_back(centres[c] + d * r);
-            d = {d.x * cs - d.y * sn, d.x * sn + d.y * cs};
+    const Vec2* d = CornerDirections(steps);
+    const auto perCorner = static_cast<size_t>(steps) + 1;
+    out.resize(4 * perCorner);
+    Vec2* p = out.data();
+    for (const Vec2& centre : centres) {
+        for (size_t s = 0; s < perCorner; ++s) {
+            *p++ = centre + *d++ * r;
         }
     }
 }
 
+bool MeshBuilder::PrepareRoundedRect(const Rect& rect, float radius) {
+    if (roundedMemo_.valid && roundedMemo_.rect == rect && roundedMemo_.radius == radius) {
+        return roundedMemo_.prepared;
+    }
+    RoundedRectOutline(rect, radius, rounded_);
+    const bool prepared = PrepareOutline(rounded_);
+    roundedMemo_ = {rect, radius, true, prepared};
+    return prepared;
+}
+
 bool MeshBuilder::PrepareOutline(std::span<const Vec2> in) {
+    roundedMemo_.valid = false;
     outline_.clear();
     for (Vec2 p : in) {
         if (outline_.empty() || (p - outline_.back()).SqrLength() > 1e-8f) {
@@ -60,24 +98,25 @@ bool MeshBuilder::PrepareOutline(std::span<const Vec2> in) {
     }
     float area2 = 0;
     for (size_t i = 0; i < n; ++i) {
-        area2 += Cross(outline_[i], outline_[(i + 1) % n]);
+        area2 += Cross(outline_[i], outline_[i + 1 < n ? i + 1 : 0]);
     }
     float side = area2 > 0 ? 1.0f : -1.0f;
-    miter_.resize(n);
-    Vec2 prevNormal;
-    {
-        Vec2 e = (outline_[0] - outline_[n - 1]).Normalized();
-        prevNormal = Vec2(e.y, -e.x) * side;
-    }
+    // The outward normal of each edge (from point i to the next), then at each point the
+    // direction between the normals of the edges that meet there; two loops with no chain from
+    // one point to the next.
+    normals_.resize(n);
     for (size_t i = 0; i < n; ++i) {
-        Vec2 e = (outline_[(i + 1) % n] - outline_[i]).Normalized();
-        Vec2 normal = Vec2(e.y, -e.x) * side;
-        Vec2 m = (prevNormal + normal).Normalized();
+        Vec2 e = (outline_[i + 1 < n ? i + 1 : 0] - outline_[i]).Normalized();
+        normals_[i] = Vec2(e.y, -e.x) * side;
+    }
+    miter_.resize(n);
+    for (size_t i = 0; i < n; ++i) {
+        const Vec2 prevNormal = normals_[i > 0 ? i - 1 : n - 1];
+        Vec2 m = (prevNormal + normals_[i]).Normalized();
         if (m.SqrLength() < 1e-12f) {
             m = prevNormal;
         }
         miter_[i] = m / std::max(Dot(m, prevNormal), 0.25f);
-        prevNormal = normal;
     }
     return true;
 }
@@ -109,7 +148,7 @@ void MeshBuilder::EmitConvex(std::span<const MeshVertex> poly, std::span<const H
         size_t n = clipA_.size();
         for (size_t i = 0; i < n; ++i) {
             const MeshVertex& a = clipA_[i];
-            const MeshVertex& b = clipA_[(i + 1) % n];
+            const MeshVertex& b = clipA_[i + 1 < n ? i + 1 : 0];
             float da = Dot(plane.normal, a.position) - plane.offset;
             float db = Dot(plane.normal, b.position) - plane.offset;
             if (da <= 0) {
@@ -144,59 +183,80 @@ void MeshBuilder::EmitRings(std::span<const float> offsets, std::span<const floa
     const size_t rings = offsets.size();
     auto at = [&](size_t ring, size_t i) { return outline_[i] + miter_[i] * offsets[ring]; };
     if (!paint.clip.empty()) {
-        // Cut shapes go polygon by polygon through the clipper.
-        if (fillInner) {
-            poly_.clear();
+        // Cut shapes go polygon by polygon through the clipper; each ring's vertices are made
+        // once for the quads on both sides of them.
+        poly_.resize(rings * n);
+        for (size_t k = 0; k < rings; ++k) {
             for (size_t i = 0; i < n; ++i) {
-                poly_.push_back(Vertex(at(rings - 1, i), paint, alphas[rings - 1]));
+                poly_[k * n + i] = Vertex(at(k, i), paint, alphas[k]);
             }
-            EmitConvex(poly_, paint.clip);
+        }
+        if (fillInner) {
+            EmitConvex(std::span<const MeshVertex>(poly_).subspan((rings - 1) * n, n), paint.clip);
         }
         for (size_t k = 0; k + 1 < rings; ++k) {
+            const MeshVertex* ring = poly_.data() + k * n;
+            const MeshVertex* next = ring + n;
             for (size_t i = 0; i < n; ++i) {
-                size_t j = (i + 1) % n;
-                const MeshVertex quad[4] = {Vertex(at(k, i), paint, alphas[k]),
-                                            Vertex(at(k, j), paint, alphas[k]),
-                                            Vertex(at(k + 1, j), paint, alphas[k + 1]),
-                                            Vertex(at(k + 1, i), paint, alphas[k + 1])};
+                size_t j = i + 1 < n ? i + 1 : 0;
+                const MeshVertex quad[4] = {ring[i], ring[j], next[j], next[i]};
                 EmitConvex(quad, paint.clip);
             }
         }
         return;
     }
-    auto base = static_cast<uint32_t>(list_.vertices.size());
+    const size_t firstVertex = list_.vertices.size();
+    auto base = static_cast<uint32_t>(firstVertex);
     const Color c = paint.color * tint_;
+    const bool mapped = paint.uvSource.width > 0 && paint.uvSource.height > 0;
+    list_.vertices.resize(firstVertex + rings * n);
+    UiVertex* vertex = list_.vertices.data() + firstVertex;
     for (size_t k = 0; k < rings; ++k) {
         uint32_t packed = c.WithAlpha(c.a * alphas[k]).Packed();
         for (size_t i = 0; i < n; ++i) {
             Vec2 p = at(k, i);
-            Vec2 uv = Uv(p, paint);
-            list_.vertices.push_back({p.x, p.y, uv.x, uv.y, packed});
+            Vec2 uv = mapped ? Uv(p, paint) : Vec2{paint.uv.x, paint.uv.y};
+            *vertex++ = {p.x, p.y, uv.x, uv.y, packed};
         }
     }
     const auto un = static_cast<uint32_t>(n);
-    size_t before = list_.indices.size();
+    const size_t count = (rings - 1) * n * 6 + (fillInner ? (n - 2) * 3 : 0);
+    const size_t before = list_.indices.size();
+    list_.indices.resize(before + count);
+    uint32_t* index = list_.indices.data() + before;
     for (uint32_t k = 0; k + 1 < rings; ++k) {
         uint32_t r0 = base + k * un, r1 = r0 + un;
         for (uint32_t i = 0; i < un; ++i) {
-            uint32_t j = (i + 1) % un;
-            list_.indices.insert(list_.indices.end(),
-                                 {r0 + i, r0 + j, r1 + j, r0 + i, r1 + j, r1 + i});
+            uint32_t j = i + 1 < un ? i + 1 : 0;
+            index[0] = r0 + i;
+            index[1] = r0 + j;
+            index[2] = r1 + j;
+            index[3] = r0 + i;
+            index[4] = r1 + j;
+            index[5] = r1 + i;
+            index += 6;
         }
     }
     if (fillInner) {
         uint32_t last = base + static_cast<uint32_t>(rings - 1) * un;
         for (uint32_t i = 1; i + 1 < un; ++i) {
-            list_.indices.insert(list_.indices.end(), {last, last + i, last + i + 1});
+            index[0] = last;
+            index[1] = last + i;
+            index[2] = last + i + 1;
+            index += 3;
         }
     }
-    list_.commands.back().indexCount += static_cast<uint32_t>(list_.indices.size() - before);
+    list_.commands.back().indexCount += static_cast<uint32_t>(count);
 }
 
 void MeshBuilder::FillConvex(std::span<const Vec2> outline, const Paint& paint, float feather) {
     if (paint.color.a * tint_.a <= 0.0f || !PrepareOutline(outline)) {
         return;
     }
+    FillPrepared(paint, feather);
+}
+
+void MeshBuilder::FillPrepared(const Paint& paint, float feather) {
     UseTexture(paint.texture);
     if (feather <= 0) {
         const float offsets[1] = {0};
@@ -214,6 +274,10 @@ void MeshBuilder::StrokeConvex(std::span<const Vec2> outline, float width, const
     if (paint.color.a * tint_.a <= 0.0f || width <= 0 || !PrepareOutline(outline)) {
         return;
     }
+    StrokePrepared(width, paint, feather);
+}
+
+void MeshBuilder::StrokePrepared(float width, const Paint& paint, float feather) {
     UseTexture(paint.texture);
     feather = std::max(feather, 0.0f);
     float inner1 = -feather * 0.5f, inner2 = -(width - feather * 0.5f);
@@ -230,20 +294,20 @@ void MeshBuilder::StrokeConvex(std::span<const Vec2> outline, float width, const
 
 void MeshBuilder::FillRoundedRect(const Rect& rect, float radius, const Paint& paint,
                                   float feather) {
-    if (rect.width <= 0 || rect.height <= 0) {
+    if (rect.width <= 0 || rect.height <= 0 || paint.color.a * tint_.a <= 0.0f ||
+        !PrepareRoundedRect(rect, radius)) {
         return;
     }
-    RoundedRectOutline(rect, radius, rounded_);
-    FillConvex(rounded_, paint, feather);
+    FillPrepared(paint, feather);
 }
 
 void MeshBuilder::StrokeRoundedRect(const Rect& rect, float radius, float width, const Paint& paint,
                                     float feather) {
-    if (rect.width <= 0 || rect.height <= 0) {
+    if (rect.width <= 0 || rect.height <= 0 || paint.color.a * tint_.a <= 0.0f || width <= 0 ||
+        !PrepareRoundedRect(rect, radius)) {
         return;
     }
-    RoundedRectOutline(rect, radius, rounded_);
-    StrokeConvex(rounded_, width, paint, feather);
+    StrokePrepared(width, paint, feather);
 }
 
 void MeshBuilder::AddQuad(const Rect& rectIn, const Rect& uvIn, Color color, TextureHandle texture,

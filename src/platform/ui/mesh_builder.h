@@ -64,6 +64,12 @@ private:
     // Deduplicates the outline into outline_ and finds each vertex's offset direction, scaled
     // so that a distance d along it moves the edges d pixels (miter_). False if degenerate.
     bool PrepareOutline(std::span<const Vec2> outline);
+    // PrepareOutline of a rounded rectangle's outline; the one prepared last is kept, so a
+    // fill and a stroke of the same rectangle (a disc and its rim) work it out once.
+    bool PrepareRoundedRect(const Rect& rect, float radius);
+    // The fill and the stroke of the prepared outline.
+    void FillPrepared(const Paint& paint, float feather);
+    void StrokePrepared(float width, const Paint& paint, float feather);
     // Rings of the outline at `offsets` (pixels outwards) with `alphas`, joined by strips;
     // with `fillInner` the last ring is filled too.
     void EmitRings(std::span<const float> offsets, std::span<const float> alphas, bool fillInner,
@@ -75,7 +81,14 @@ private:
 
     DrawList& list_;
     Color tint_ = Color::White();
-    std::vector<Vec2> outline_, miter_, rounded_;
+    std::vector<Vec2> outline_, normals_, miter_, rounded_;
+    // What outline_ and miter_ hold when they are a rounded rectangle's.
+    struct {
+        Rect rect;
+        float radius = 0;
+        bool valid = false;
+        bool prepared = false;  // PrepareOutline's answer
+    } roundedMemo_;
     std::vector<MeshVertex> poly_, clipA_, clipB_;
 };
 

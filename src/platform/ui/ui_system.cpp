@@ -226,6 +226,7 @@ void UiSystem::UnregisterMarker(MinimapMarker& marker) {
 
 void UiSystem::Layout() {
     entries_.clear();
+    graphics_.clear();
     using Item = CanvasItem;
     std::vector<Item>& world = worldCanvases_;
     std::vector<Item>& screen = screenCanvases_;
@@ -233,21 +234,21 @@ void UiSystem::Layout() {
     screen.clear();
     for (Canvas* c : canvases_) {
         if (c->def_.space == CanvasSpace::World) {
-            float depth = hasCamera_ ? ProjectToScreen(viewProjection_,
-                                                       c->GetTransform().Position(), ScreenSize())
-                                           .depth
-                                     : 0.0f;
-            world.push_back({c, depth});
+            ScreenPoint at =
+                hasCamera_
+                    ? ProjectToScreen(viewProjection_, c->GetTransform().Position(), ScreenSize())
+                    : ScreenPoint{};
+            world.push_back({c, at});
         } else {
-            screen.push_back({c, 0});
+            screen.push_back({c, {}});
         }
     }
     std::sort(world.begin(), world.end(), [](const Item& a, const Item& b) {
         if (a.canvas->SortOrder() != b.canvas->SortOrder()) {
             return a.canvas->SortOrder() < b.canvas->SortOrder();
         }
-        if (a.depth != b.depth) {
-            return a.depth > b.depth;  // far ones first, so near ones draw on top
+        if (a.at.depth != b.at.depth) {
+            return a.at.depth > b.at.depth;  // far ones first, so near ones draw on top
         }
         return a.canvas->order_ < b.canvas->order_;
     });
@@ -258,15 +259,16 @@ void UiSystem::Layout() {
         return a.canvas->order_ < b.canvas->order_;
     });
     for (const Item& item : world) {
-        LayoutCanvas(*item.canvas);
+        LayoutCanvas(item);
     }
     screenEntriesBegin_ = entries_.size();
     for (const Item& item : screen) {
-        LayoutCanvas(*item.canvas);
+        LayoutCanvas(item);
     }
 }
 
-void UiSystem::LayoutCanvas(Canvas& canvas) {
+void UiSystem::LayoutCanvas(const CanvasItem& item) {
+    Canvas& canvas = *item.canvas;
     GameObject& root = canvas.GetGameObject();
     canvas.screenRect_ = {};
     if (!root.ActiveInHierarchy()) {
@@ -274,7 +276,7 @@ void UiSystem::LayoutCanvas(Canvas& canvas) {
     }
     const CanvasDef& def = canvas.def_;
     Vec2 screen = ScreenSize();
-    float s = CanvasScaleFactor(def, screen, input_.PixelDensity());
+    float s = ScaleFactorOf(canvas);
     Rect units;
     Vec2 offset;
     if (def.space == CanvasSpace::Screen) {
@@ -283,7 +285,7 @@ void UiSystem::LayoutCanvas(Canvas& canvas) {
         if (!hasCamera_) {
             return;
         }
-        ScreenPoint p = ProjectToScreen(viewProjection_, root.GetTransform().Position(), screen);
+        const ScreenPoint& p = item.at;  // projected for the sorting
         if (!p.inFront) {
             return;
         }
@@ -300,18 +302,81 @@ void UiSystem::LayoutCanvas(Canvas& canvas) {
     }
     canvas.scaleFactor_ = s;
     canvas.screenRect_ = {offset.x, offset.y, units.width * s, units.height * s};
-    LayoutNode(root, units, offset, {s, s}, Color::White(), def.space == CanvasSpace::World, true);
+    CanvasWalk walk{canvas};
+    LayoutNode(walk, root, units, offset, {s, s}, Color::White(), def.space == CanvasSpace::World,
+               true);
+    if (walk.next < canvas.records_.size()) {
+        canvas.parts_.resize(canvas.records_[walk.next].partsBegin);
+        canvas.records_.resize(walk.next);
+    }
 }
 
-void UiSystem::LayoutNode(GameObject& object, const Rect& parentUnits, Vec2 offset, Vec2 scale,
-                          Color tint, bool world, bool isRoot) {
+float UiSystem::ScaleFactorOf(Canvas& canvas) const {
+    const CanvasDef& def = canvas.def_;
+    const Vec2 screen = ScreenSize();
+    const float density = input_.PixelDensity();
+    Canvas::ScaleMemo& m = canvas.scaleMemo_;
+    if (!m.valid || m.scale != def.scale || m.referenceResolution != def.referenceResolution ||
+        m.matchWidthOrHeight != def.matchWidthOrHeight || m.physicalScale != def.physicalScale ||
+        m.screen != screen || m.pixelDensity != density) {
+        m = {def.scale,
+             def.referenceResolution,
+             def.matchWidthOrHeight,
+             def.physicalScale,
+             screen,
+             density,
+             CanvasScaleFactor(def, screen, density),
+             true};
+    }
+    return m.factor;
+}
+
+detail::ElementRecord UiSystem::Record(CanvasWalk& walk, GameObject& object) {
+    std::vector<detail::ElementRecord>& records = walk.canvas.records_;
+    std::vector<detail::ElementPart>& parts = walk.canvas.parts_;
+    const size_t index = walk.next++;
+    const auto& components = object.Components();
+    if (index < records.size()) {
+        const detail::ElementRecord& r = records[index];
+        if (r.object == &object && r.id == object.Id() && r.componentCount == components.size()) {
+            return r;
+        }
+        parts.resize(r.partsBegin);
+        records.resize(index);
+    }
+    detail::ElementRecord r{&object, object.Id(), components.size()};
+    r.partsBegin = static_cast<uint32_t>(parts.size());
+    for (const auto& owned : components) {
+        Component* c = owned.get();
+        if (r.rect == nullptr) {
+            r.rect = dynamic_cast<RectTransform*>(c);
+        }
+        if (r.field == nullptr) {
+            r.field = dynamic_cast<InputField*>(c);
+        }
+        r.canvas = r.canvas || dynamic_cast<Canvas*>(c) != nullptr;
+        auto* button = dynamic_cast<Button*>(c);
+        auto* graphic = dynamic_cast<Graphic*>(c);
+        bool handler = dynamic_cast<PointerHandler*>(c) != nullptr;
+        if (button != nullptr || graphic != nullptr || handler) {
+            parts.push_back({c, button, graphic, handler});
+        }
+    }
+    r.partsEnd = static_cast<uint32_t>(parts.size());
+    records.push_back(r);
+    return r;
+}
+
+void UiSystem::LayoutNode(CanvasWalk& walk, GameObject& object, const Rect& parentUnits,
+                          Vec2 offset, Vec2 scale, Color tint, bool world, bool isRoot) {
     if (!object.ActiveInHierarchy()) {
         return;
     }
-    if (!isRoot && object.GetComponent<Canvas>() != nullptr) {
+    const detail::ElementRecord record = Record(walk, object);
+    if (!isRoot && record.canvas) {
         return;  // a canvas of its own lays itself out
     }
-    auto* rt = object.GetComponent<RectTransform>();
+    RectTransform* rt = record.rect;
     Rect u = (rt != nullptr && !isRoot) ? LayoutRect(parentUnits, rt->def_) : parentUnits;
     Vec2 pivot = rt != nullptr ? rt->def_.pivot : Vec2{0.5f, 0.5f};
     Vec2 pu = u.PointAt(pivot);
@@ -342,17 +407,22 @@ void UiSystem::LayoutNode(GameObject& object, const Rect& parentUnits, Vec2 offs
 
     Color t = tint;
     bool target = rt != nullptr && rt->raycastTarget_;
-    for (const auto& c : object.Components()) {
-        if (!c->Enabled()) {
+    const auto graphicsBegin = static_cast<uint32_t>(graphics_.size());
+    for (uint32_t i = record.partsBegin; i < record.partsEnd; ++i) {
+        const detail::ElementPart& part = walk.canvas.parts_[i];
+        if (part.graphic != nullptr) {
+            graphics_.push_back(part.graphic);  // whether enabled is asked when it is drawn
+        }
+        if (!part.component->Enabled()) {
             continue;
         }
-        if (auto* b = dynamic_cast<Button*>(c.get())) {
-            t = t * b->StateTint();
+        if (part.button != nullptr) {
+            t = t * part.button->StateTint();
         }
-        if (auto* g = dynamic_cast<Graphic*>(c.get()); g != nullptr && g->BlocksPointer()) {
+        if (part.graphic != nullptr && part.graphic->BlocksPointer()) {
             target = true;
         }
-        if (dynamic_cast<PointerHandler*>(c.get()) != nullptr) {
+        if (part.handler) {
             target = true;
         }
     }
@@ -361,10 +431,12 @@ void UiSystem::LayoutNode(GameObject& object, const Rect& parentUnits, Vec2 offs
         rt->screenRect_ = screen;
         rt->pixelsPerUnit_ = ppu;
     }
-    entries_.push_back({&object, object.Id(), rt, screen, ppu, t, target});
+    entries_.push_back({&object, object.Id(), rt, screen, ppu, t, target, graphicsBegin,
+                        static_cast<uint32_t>(graphics_.size()), record.field,
+                        record.componentCount});
     Transform& tr = object.GetTransform();
     for (size_t i = 0; i < tr.ChildCount(); ++i) {
-        LayoutNode(tr.Child(i).GetGameObject(), u, o, s, t, world, false);
+        LayoutNode(walk, tr.Child(i).GetGameObject(), u, o, s, t, world, false);
     }
 }
 
@@ -526,8 +598,11 @@ void UiSystem::BeginEditFromPlatform(uint32_t fieldId) {
 void UiSystem::PlaceFields() {
     fields_.clear();
     for (const Entry& e : entries_) {
-        if (auto* f = e.object->GetComponent<InputField>();
-            f != nullptr && f->IsActiveAndEnabled()) {
+        // Components added since the layout (by a pointer handler) are looked through again.
+        InputField* f = e.object->Components().size() == e.componentCount
+                            ? e.field
+                            : e.object->GetComponent<InputField>();
+        if (f != nullptr && f->IsActiveAndEnabled()) {
             fields_.push_back({f->fieldId_, e.screen, f->editing_});
         }
     }
@@ -552,8 +627,8 @@ void UiSystem::Fill(TextureSource& textures) {
         const Entry& e = entries_[i];
         mesh.SetTint(e.tint);
         ctx.pixelsPerUnit = e.pixelsPerUnit;
-        for (const auto& c : e.object->Components()) {
-            if (auto* g = dynamic_cast<Graphic*>(c.get()); g != nullptr && g->Enabled()) {
+        for (uint32_t k = e.graphicsBegin; k < e.graphicsEnd; ++k) {
+            if (Graphic* g = graphics_[k]; g->Enabled()) {
                 g->Fill(ctx, e.screen);
             }
         }
@@ -575,7 +650,7 @@ void UiSystem::FillIndicators(MeshBuilder& mesh) {
         float r = def.size * 0.5f * k;
         IndicatorPlacement p = PlaceOffscreenIndicator(
             frame, viewProjection_, ind->GetTransform().Position() + def.worldOffset, screen,
-            def.margin * k, r * 1.6f);  // the disc and its arrow
+            def.margin * k, r * 1.6f, false);  // the disc and its arrow; drawn from the direction
         if (!p.visible) {
             continue;
         }

@@ -93,11 +93,21 @@ private:
         float pixelsPerUnit;
         Color tint;
         bool target;  // hit by pointers
+        // The element's graphics, in graphics_, and its first text field, as the object's
+        // first `componentCount` components hold them.
+        uint32_t graphicsBegin, graphicsEnd;
+        InputField* field;
+        size_t componentCount;
+    };
+    // Where a layout is in a canvas's records.
+    struct CanvasWalk {
+        Canvas& canvas;
+        size_t next = 0;
     };
     // A canvas in the order of drawing.
     struct CanvasItem {
         Canvas* canvas;
-        float depth;  // of a world canvas, from the camera
+        ScreenPoint at;  // where a world canvas's object projects, with its depth from the camera
     };
     struct Capture {
         Ref<GameObject> target;
@@ -108,9 +118,14 @@ private:
 
     // Layout, pointer dispatch and text editing of one frame.
     void FrameStep();
-    void LayoutCanvas(Canvas& canvas);
-    void LayoutNode(GameObject& object, const Rect& parentUnits, Vec2 offset, Vec2 scale,
-                    Color tint, bool world, bool isRoot);
+    void LayoutCanvas(const CanvasItem& item);
+    void LayoutNode(CanvasWalk& walk, GameObject& object, const Rect& parentUnits, Vec2 offset,
+                    Vec2 scale, Color tint, bool world, bool isRoot);
+    // The record of the walk's next element, `object`: the canvas's own while it still holds,
+    // else read from the object's components (and every later record of the canvas is dropped:
+    // the canvas's tree changed from here on).
+    static detail::ElementRecord Record(CanvasWalk& walk, GameObject& object);
+    float ScaleFactorOf(Canvas& canvas) const;
     void Dispatch();
     void DispatchBegan(const input::Touch& t);
     void Fill(TextureSource& textures);
@@ -141,6 +156,7 @@ private:
     std::vector<OffscreenIndicator*> indicators_;
     std::vector<MinimapMarker*> markers_;
     std::vector<Entry> entries_;
+    std::vector<Graphic*> graphics_;  // of the entries, in their order
     size_t screenEntriesBegin_ = 0;
     // Scratch lists of every layout and frame, kept so that a steady frame allocates nothing.
     std::vector<CanvasItem> worldCanvases_, screenCanvases_;
