@@ -31,6 +31,7 @@ Engine::~Engine() {
         }
         scenes_.pop_back();
     }
+    destroyWatchers_.clear();
     systemsByType_.clear();
     systems_.clear();
 }
@@ -167,6 +168,20 @@ void Engine::Destroy(GameObject& object) {
     }
     object.destroying_ = true;
     pendingDestroy_.push_back(object.id_);
+    NotifyDestroying(object);
+}
+
+void Engine::WatchDestroying(System& system) {
+    if (std::find(destroyWatchers_.begin(), destroyWatchers_.end(), &system) ==
+        destroyWatchers_.end()) {
+        destroyWatchers_.push_back(&system);
+    }
+}
+
+void Engine::NotifyDestroying(GameObject& o) {
+    for (System* system : destroyWatchers_) {
+        system->OnObjectDestroying(o);
+    }
 }
 
 GameObject* Engine::FindWithTag(std::string_view tag) const {
@@ -619,8 +634,11 @@ void Engine::DisposeTree(GameObject& o) {
 }
 
 void Engine::MarkRemoved(GameObject& o) {
-    o.destroying_ = true;
     o.removed_ = true;
+    if (!o.destroying_) {
+        o.destroying_ = true;
+        NotifyDestroying(o);
+    }
     for (const auto& child : o.children_) {
         MarkRemoved(*child);
     }
