@@ -4,6 +4,22 @@
 
 namespace arena {
 
+namespace {
+
+// The per-frame lists hold thousands of components spread over the heap, and a visit reads
+// little of each: the flags of the ones a few places ahead are fetched while this one runs.
+constexpr size_t kPrefetchAhead = 8;
+
+inline void PrefetchFlags(const bool* flags) {
+#if defined(__GNUC__) || defined(__clang__)
+    __builtin_prefetch(flags);
+#else
+    (void)flags;
+#endif
+}
+
+}  // namespace
+
 // ---- Scene ----
 
 GameObject& Scene::CreateObject(std::string name, Transform* parent) {
@@ -561,6 +577,9 @@ void Engine::RunPhysicsSteps() {
         clock_.fixedTime += fixed;
         for (size_t i = 0; i < physicsList_.size(); ++i) {
             Component* c = physicsList_[i];
+            if (i + kPrefetchAhead < physicsList_.size()) {
+                PrefetchFlags(&physicsList_[i + kPrefetchAhead]->wantsPhysicsStep_);
+            }
             if (c->wantsPhysicsStep_ && c->live_) {
                 c->OnPhysicsStep();
                 listsDirty_ |= !c->wantsPhysicsStep_;
@@ -580,6 +599,9 @@ void Engine::RunPhysicsSteps() {
 void Engine::RunFrameSteps() {
     for (size_t i = 0; i < frameList_.size(); ++i) {
         Component* c = frameList_[i];
+        if (i + kPrefetchAhead < frameList_.size()) {
+            PrefetchFlags(&frameList_[i + kPrefetchAhead]->wantsFrame_);
+        }
         if (c->wantsFrame_ && c->live_) {
             c->OnFrame();
             listsDirty_ |= !c->wantsFrame_;
@@ -591,6 +613,9 @@ void Engine::RunFrameSteps() {
 void Engine::RunLateSteps() {
     for (size_t i = 0; i < lateList_.size(); ++i) {
         Component* c = lateList_[i];
+        if (i + kPrefetchAhead < lateList_.size()) {
+            PrefetchFlags(&lateList_[i + kPrefetchAhead]->wantsLateFrame_);
+        }
         if (c->wantsLateFrame_ && c->live_) {
             c->OnLateFrame();
             listsDirty_ |= !c->wantsLateFrame_;
