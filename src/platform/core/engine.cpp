@@ -697,11 +697,25 @@ void Engine::FreeGraveyard() {
 
 void Engine::CompactLists() {
     auto gone = [](Component* c) { return c == nullptr || c->destroyed_; };
-    std::erase_if(unstarted_, gone);
-    std::erase_if(batch_, gone);
-    std::erase_if(frameList_, [&](Component* c) { return gone(c) || !c->wantsFrame_; });
-    std::erase_if(physicsList_, [&](Component* c) { return gone(c) || !c->wantsPhysicsStep_; });
-    std::erase_if(lateList_, [&](Component* c) { return gone(c) || !c->wantsLateFrame_; });
+    // std::erase_if, fetching the flags of the components a few places ahead.
+    auto compact = [](std::vector<Component*>& list, auto drop) {
+        size_t kept = 0;
+        for (size_t i = 0; i < list.size(); ++i) {
+            if (i + kPrefetchAhead < list.size() && list[i + kPrefetchAhead] != nullptr) {
+                PrefetchFlags(&list[i + kPrefetchAhead]->destroyed_);
+            }
+            Component* c = list[i];
+            if (!drop(c)) {
+                list[kept++] = c;
+            }
+        }
+        list.resize(kept);
+    };
+    compact(unstarted_, gone);
+    compact(batch_, gone);
+    compact(frameList_, [&](Component* c) { return gone(c) || !c->wantsFrame_; });
+    compact(physicsList_, [&](Component* c) { return gone(c) || !c->wantsPhysicsStep_; });
+    compact(lateList_, [&](Component* c) { return gone(c) || !c->wantsLateFrame_; });
     listsDirty_ = false;
 }
 
