@@ -697,12 +697,14 @@ void Engine::FreeGraveyard() {
 
 void Engine::CompactLists() {
     auto gone = [](Component* c) { return c == nullptr || c->destroyed_; };
-    // std::erase_if, fetching the flags of the components a few places ahead.
+    // std::erase_if, fetching the flags of the components further ahead than the steps do:
+    // a visit here is a flag test and nothing else.
+    constexpr size_t kAhead = 4 * kPrefetchAhead;
     auto compact = [](std::vector<Component*>& list, auto drop) {
         size_t kept = 0;
         for (size_t i = 0; i < list.size(); ++i) {
-            if (i + kPrefetchAhead < list.size() && list[i + kPrefetchAhead] != nullptr) {
-                PrefetchFlags(&list[i + kPrefetchAhead]->destroyed_);
+            if (i + kAhead < list.size() && list[i + kAhead] != nullptr) {
+                PrefetchFlags(&list[i + kAhead]->destroyed_);
             }
             Component* c = list[i];
             if (!drop(c)) {
