@@ -1,5 +1,8 @@
 #include "content/effects.h"
 
+#include <algorithm>
+#include <cstddef>
+
 #include "content/arena_meshes.h"
 #include "content/palette.h"
 #include "platform/render/mesh_renderer.h"
@@ -24,11 +27,23 @@ ParticleSystemDef Burst(int count) {
 }  // namespace
 
 void EffectLifetime::OnStart() {
-    GetGameObject().GetComponentsInChildren<ParticleSystem>(systems_, true);
+    std::vector<ParticleSystem*> systems;
+    GetGameObject().GetComponentsInChildren<ParticleSystem>(systems, true);
+    const size_t inPlace = std::min(systems.size(), first_.size());
+    std::copy_n(systems.begin(), inPlace, first_.begin());
+    rest_.assign(systems.begin() + static_cast<std::ptrdiff_t>(inPlace), systems.end());
 }
 
 void EffectLifetime::OnLateFrame() {
-    for (const ParticleSystem* p : systems_) {
+    for (const ParticleSystem* p : first_) {
+        if (p == nullptr) {
+            break;
+        }
+        if (p->IsAlive()) {
+            return;
+        }
+    }
+    for (const ParticleSystem* p : rest_) {
         if (p->IsAlive()) {
             return;
         }

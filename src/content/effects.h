@@ -3,6 +3,7 @@
 // Effects and small props: explosion and pickup effects that remove themselves once played,
 // the trap effect's particle settings, and the gear and trap visuals.
 
+#include <array>
 #include <functional>
 #include <vector>
 
@@ -18,7 +19,10 @@ protected:
     void OnLateFrame() override;
 
 private:
-    std::vector<render::ParticleSystem*> systems_;
+    // The systems of its hierarchy: the first few held in the component itself, which the
+    // late step reads anyway, so that the check every frame costs no visit to another block.
+    std::array<const render::ParticleSystem*, 3> first_{};
+    std::vector<const render::ParticleSystem*> rest_;
 };
 
 // A fireball, smoke and flying debris; gone about 1.5 s after it was made.

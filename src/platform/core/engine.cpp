@@ -4,6 +4,22 @@
 
 namespace arena {
 
+namespace {
+
+// The per-frame lists hold thousands of components spread over the heap, and a visit reads
+// little of each: the flags of the ones a few places ahead are fetched while this one runs.
+constexpr size_t kPrefetchAhead = 8;
+
+inline void PrefetchFlags(const bool* flags) {
+#if defined(__GNUC__) || defined(__clang__)
+    __builtin_prefetch(flags);
+#else
+    (void)flags;
+#endif
+}
+
+}  // namespace
+
 // ---- Scene ----
 
 GameObject& Scene::CreateObject(std::string name, Transform* parent) {
@@ -31,6 +47,7 @@ Engine::~Engine() {
         }
         scenes_.pop_back();
     }
+    destroyWatchers_.clear();
     systemsByType_.clear();
     systems_.clear();
 }
@@ -167,6 +184,20 @@ void Engine::Destroy(GameObject& object) {
     }
     object.destroying_ = true;
     pendingDestroy_.push_back(object.id_);
+    NotifyDestroying(object);
+}
+
+void Engine::WatchDestroying(System& system) {
+    if (std::find(destroyWatchers_.begin(), destroyWatchers_.end(), &system) ==
+        destroyWatchers_.end()) {
+        destroyWatchers_.push_back(&system);
+    }
+}
+
+void Engine::NotifyDestroying(GameObject& o) {
+    for (System* system : destroyWatchers_) {
+        system->OnObjectDestroying(o);
+    }
 }
 
 GameObject* Engine::FindWithTag(std::string_view tag) const {
@@ -546,6 +577,9 @@ void Engine::RunPhysicsSteps() {
         clock_.fixedTime += fixed;
         for (size_t i = 0; i < physicsList_.size(); ++i) {
             Component* c = physicsList_[i];
+            if (i + kPrefetchAhead < physicsList_.size()) {
+                PrefetchFlags(&physicsList_[i + kPrefetchAhead]->wantsPhysicsStep_);
+            }
             if (c->wantsPhysicsStep_ && c->live_) {
                 c->OnPhysicsStep();
                 listsDirty_ |= !c->wantsPhysicsStep_;
@@ -565,6 +599,9 @@ void Engine::RunPhysicsSteps() {
 void Engine::RunFrameSteps() {
     for (size_t i = 0; i < frameList_.size(); ++i) {
         Component* c = frameList_[i];
+        if (i + kPrefetchAhead < frameList_.size()) {
+            PrefetchFlags(&frameList_[i + kPrefetchAhead]->wantsFrame_);
+        }
         if (c->wantsFrame_ && c->live_) {
             c->OnFrame();
             listsDirty_ |= !c->wantsFrame_;
@@ -576,6 +613,9 @@ void Engine::RunFrameSteps() {
 void Engine::RunLateSteps() {
     for (size_t i = 0; i < lateList_.size(); ++i) {
         Component* c = lateList_[i];
+        if (i + kPrefetchAhead < lateList_.size()) {
+            PrefetchFlags(&lateList_[i + kPrefetchAhead]->wantsLateFrame_);
+        }
         if (c->wantsLateFrame_ && c->live_) {
             c->OnLateFrame();
             listsDirty_ |= !c->wantsLateFrame_;
@@ -619,8 +659,11 @@ void Engine::DisposeTree(GameObject& o) {
 }
 
 void Engine::MarkRemoved(GameObject& o) {
-    o.destroying_ = true;
     o.removed_ = true;
+    if (!o.destroying_) {
+        o.destroying_ = true;
+        NotifyDestroying(o);
+    }
     for (const auto& child : o.children_) {
         MarkRemoved(*child);
     }
@@ -654,11 +697,27 @@ void Engine::FreeGraveyard() {
 
 void Engine::CompactLists() {
     auto gone = [](Component* c) { return c == nullptr || c->destroyed_; };
-    std::erase_if(unstarted_, gone);
-    std::erase_if(batch_, gone);
-    std::erase_if(frameList_, [&](Component* c) { return gone(c) || !c->wantsFrame_; });
-    std::erase_if(physicsList_, [&](Component* c) { return gone(c) || !c->wantsPhysicsStep_; });
-    std::erase_if(lateList_, [&](Component* c) { return gone(c) || !c->wantsLateFrame_; });
+    // std::erase_if, fetching the flags of the components further ahead than the steps do:
+    // a visit here is a flag test and nothing else.
+    constexpr size_t kAhead = 4 * kPrefetchAhead;
+    auto compact = [](std::vector<Component*>& list, auto drop) {
+        size_t kept = 0;
+        for (size_t i = 0; i < list.size(); ++i) {
+            if (i + kAhead < list.size() && list[i + kAhead] != nullptr) {
+                PrefetchFlags(&list[i + kAhead]->destroyed_);
+            }
+            Component* c = list[i];
+            if (!drop(c)) {
+                list[kept++] = c;
+            }
+        }
+        list.resize(kept);
+    };
+    compact(unstarted_, gone);
+    compact(batch_, gone);
+    compact(frameList_, [&](Component* c) { return gone(c) || !c->wantsFrame_; });
+    compact(physicsList_, [&](Component* c) { return gone(c) || !c->wantsPhysicsStep_; });
+    compact(lateList_, [&](Component* c) { return gone(c) || !c->wantsLateFrame_; });
     listsDirty_ = false;
 }
 

@@ -90,6 +90,10 @@ public:
     virtual void OnLateFrame() {}
     // Last thing of the frame before destruction.
     virtual void OnDraw() {}
+    // When `object` starts being destroyed (IsDestroying turns true): inside Destroy, and for
+    // the objects under it or in an unloaded scene as their removal begins. Only for the
+    // systems that asked with Engine::WatchDestroying; it must not change any object.
+    virtual void OnObjectDestroying(GameObject& /*object*/) {}
 };
 
 struct EngineDef {
@@ -172,6 +176,8 @@ public:
     T& RequireSystem();
     template <class T>
     T& AddSystem(std::unique_ptr<T> system);
+    // Calls system.OnObjectDestroying for every object from now on (once per system).
+    void WatchDestroying(System& system);
 
     // Number of live scene objects (for tests and diagnostics).
     size_t ObjectCount() const { return objectCount_; }
@@ -220,6 +226,7 @@ private:
     void DestroyPending();
     void DestroyNow(GameObject& o);
     void MarkRemoved(GameObject& o);
+    void NotifyDestroying(GameObject& o);
     void CompactLists();
     void FreeGraveyard();
     void DisposeTree(GameObject& o);
@@ -268,6 +275,7 @@ private:
 
     std::vector<std::unique_ptr<System>> systems_;
     std::unordered_map<std::type_index, System*> systemsByType_;
+    std::vector<System*> destroyWatchers_;
 
     std::unordered_map<std::type_index, std::unique_ptr<TypeBucket>> bucketsByType_;
     std::vector<TypeBucket*> buckets_;  // in the order the types first appeared

@@ -1,10 +1,17 @@
 #include "platform/pool/object_pool.h"
 
 #include <algorithm>
+#include <typeinfo>
 
 namespace arena::pool {
 
-namespace {
+class PoolMember;
+
+// What the pool's bookkeeping outside the class reaches of it.
+struct PoolAccess {
+    // Takes a spawned object out of its pool's count (once).
+    static void Uncount(PoolMember& member);
+};
 
 // Marks an object made by a pool: which pool object and which template it belongs to.
 class PoolMember final : public Component {
@@ -15,13 +22,27 @@ public:
     const Template* tmpl;
     bool idle = false;
     uint64_t serial = 0;  // of its entry in the pool's spawned list while out
+    // The count of its pool that it is in while out and not being destroyed, else nullptr.
+    int* out = nullptr;
 };
+
+namespace {
 
 // The pool objects of the engine that have spawned, in the order of their first spawn, so
 // that finding the pool of a template does not walk every object of the loaded scenes.
 class PoolDirectory final : public System {
 public:
-    explicit PoolDirectory(Engine&) {}
+    explicit PoolDirectory(Engine& engine) { engine.WatchDestroying(*this); }
+
+    // A spawned object that starts being destroyed leaves its pool's count.
+    void OnObjectDestroying(GameObject& object) override {
+        for (const auto& c : object.Components()) {
+            if (typeid(*c) == typeid(PoolMember)) {
+                PoolAccess::Uncount(static_cast<PoolMember&>(*c));
+                return;
+            }
+        }
+    }
 
     // Calls f for each pool object that still exists, is not being destroyed and sits in a
     // loaded scene, until f returns true.
@@ -45,6 +66,18 @@ public:
 
 }  // namespace
 
+void PoolAccess::Uncount(PoolMember& member) {
+    if (member.out == nullptr) {
+        return;
+    }
+    // The counts go with a pool object's pools when it is destroyed.
+    const ObjectPool* owner = member.pool.Get();
+    if (owner != nullptr && !owner->disposed_) {
+        --*member.out;
+    }
+    member.out = nullptr;
+}
+
 ObjectPool::Pool* ObjectPool::FindPool(const TemplateRef& tmpl) const {
     for (const auto& pool : pools_) {
         if (pool->tmpl == tmpl) {
@@ -56,7 +89,10 @@ ObjectPool::Pool* ObjectPool::FindPool(const TemplateRef& tmpl) const {
 
 void ObjectPool::AddSpawned(Pool& pool, GameObject& object) {
     const uint64_t serial = pool.nextSerial++;
-    object.GetComponent<PoolMember>()->serial = serial;
+    auto* member = object.GetComponent<PoolMember>();
+    member->serial = serial;
+    member->out = &pool.out;
+    ++pool.out;
     pool.spawned.push_back(Out{Ref<GameObject>(object), serial});
 }
 
@@ -122,6 +158,7 @@ GameObject& ObjectPool::Spawn(const TemplateRef& tmpl, Vec3 position, const Quat
 void ObjectPool::Return(Pool& pool, GameObject& object) {
     auto* member = object.GetComponent<PoolMember>();
     member->idle = true;  // a despawn from inside the disable steps is now a no-op
+    PoolAccess::Uncount(*member);
     const auto it =
         std::lower_bound(pool.spawned.begin(), pool.spawned.end(), member->serial,
                          [](const Out& out, uint64_t serial) { return out.serial < serial; });
@@ -162,14 +199,7 @@ void ObjectPool::DespawnAll() {
 
 int ObjectPool::SpawnedCount(const TemplateRef& tmpl) const {
     const Pool* pool = FindPool(tmpl);
-    if (pool == nullptr) {
-        return 0;
-    }
-    return static_cast<int>(
-        std::count_if(pool->spawned.begin(), pool->spawned.end(), [](const Out& out) {
-            GameObject* o = out.ref.Get();
-            return o != nullptr && !o->IsDestroying();
-        }));
+    return pool != nullptr ? pool->out : 0;
 }
 
 int ObjectPool::SpawnedCount() const {

@@ -54,7 +54,9 @@ public:
     // Despawns every spawned object of every pool of this pool object.
     void DespawnAll();
 
-    // Objects of `tmpl` out of the pool now (spawned, not despawned, not destroyed).
+    // Objects of `tmpl` out of the pool now (spawned, not despawned, not destroyed or being
+    // destroyed, whoever destroyed them). Constant time: the count is kept as objects go out,
+    // come back and start being destroyed.
     int SpawnedCount(const TemplateRef& tmpl) const;
     // Objects out of every pool of this pool object.
     int SpawnedCount() const;
@@ -68,6 +70,7 @@ protected:
 
 private:
     friend void Despawn(GameObject& object);
+    friend struct PoolAccess;
 
     // An object out of the pool; `serial` grows with each spawn, so the list is sorted by it
     // and a despawn finds its entry by binary search. A despawned entry is left empty until
@@ -82,6 +85,7 @@ private:
         std::vector<Ref<GameObject>> idle;  // last despawned at the back
         uint64_t nextSerial = 1;
         std::size_t holes = 0;  // emptied entries of `spawned`
+        int out = 0;            // spawned objects not despawned and not being destroyed
         // Objects destroyed while in a list are dropped from both lists once they reach this
         // size, so that a spawn costs no walk over every object of the pool.
         std::size_t pruneAt = 64;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -322,6 +323,48 @@ TEST_F(CoreTest, DestroyingDuringDestroyIsHandledInTheSameFrame) {
     engine.Step(kFrame);
     EXPECT_FALSE(refB);
     EXPECT_EQ(engine.ObjectCount(), 0u);
+}
+
+// A watching system hears each object once, as its IsDestroying turns true: inside Destroy,
+// and for the objects under a destroyed one or in an unloaded scene as their removal begins,
+// before any of their disable steps.
+TEST_F(CoreTest, DestroyWatchersHearEachObjectOnceAsItStartsBeingDestroyed) {
+    struct Watcher final : System {
+        explicit Watcher(Log& l) : log(l) {}
+        void OnObjectDestroying(GameObject& o) override {
+            log.push_back(o.Name() + (o.IsDestroying() ? ":destroying" : ":not yet"));
+        }
+        Log& log;
+    };
+    class Unwatched final : public System {};
+    engine.AddSystem(std::make_unique<Unwatched>());  // never asked: never called
+    Watcher& watcher = engine.AddSystem(std::make_unique<Watcher>(log));
+    engine.WatchDestroying(watcher);
+    engine.WatchDestroying(watcher);  // once per system
+    engine.RegisterScene("Side", [this](Scene& s) {
+        s.CreateObject("sideRoot").AddComponent<Recorder>(log, "sideRoot");
+    });
+    engine.LoadScene("Side", LoadMode::Additive);
+    engine.Step(kFrame);
+
+    GameObject& parent = engine.CreateObject("parent");
+    GameObject& child = engine.CreateObject("child", &parent.GetTransform());
+    child.AddComponent<Recorder>(log, "child");
+    GameObject& single = engine.CreateObject("single");
+    engine.Step(kFrame);
+    log.clear();
+    engine.Destroy(parent);
+    engine.Destroy(single);
+    engine.Destroy(single);
+    EXPECT_EQ(log, (Log{"parent:destroying", "single:destroying"}));
+    engine.Step(kFrame);
+    EXPECT_EQ(log, (Log{"parent:destroying", "single:destroying", "child:destroying",
+                        "child:disable", "child:destroy"}));
+
+    log.clear();
+    engine.UnloadScene("Side");
+    engine.Step(kFrame);
+    EXPECT_EQ(log, (Log{"sideRoot:destroying", "sideRoot:disable", "sideRoot:destroy"}));
 }
 
 using CoreDeathTest = CoreTest;

@@ -318,6 +318,99 @@ TEST_F(PoolTest, AnObjectDestroyedWhileOutLeavesItsPool) {
     EXPECT_EQ(RootCounts(fresh).create, 1);
 }
 
+// Reads the pool's count from its own disable step.
+class CountOnDisable : public Component {
+public:
+    CountOnDisable(const ObjectPool& pool, const TemplateRef& tmpl, int& seen)
+        : pool_(pool), tmpl_(tmpl), seen_(seen) {}
+
+protected:
+    void OnDisable() override { seen_ = pool_.SpawnedCount(tmpl_); }
+
+private:
+    const ObjectPool& pool_;
+    TemplateRef tmpl_;
+    int& seen_;
+};
+
+// The count leaves out every object that is being destroyed, whichever way it goes: destroyed
+// itself (at once), under a destroyed parent or in an unloaded scene (from the moment the
+// end-of-frame removal begins, so its own disable steps already see it gone), and it stays
+// right through despawns and destroys of the same object.
+TEST_F(PoolTest, TheSpawnedCountLeavesOutObjectsBeingDestroyedHoweverTheyGo) {
+    struct Case {
+        const char* name;
+        void (*destroy)(Engine&, GameObject& spawned, GameObject& holder);
+        int sameFrame;  // the count right after `destroy`, before the frame ends
+    };
+    const Case cases[] = {
+        {"itself", [](Engine& e, GameObject& g, GameObject&) { e.Destroy(g); }, 1},
+        {"itself twice",
+         [](Engine& e, GameObject& g, GameObject&) {
+             e.Destroy(g);
+             e.Destroy(g);
+         },
+         1},
+        {"despawned, then destroyed while idle",
+         [](Engine& e, GameObject& g, GameObject&) {
+             Despawn(g);
+             e.Destroy(g);
+         },
+         1},
+        {"destroyed, then despawned",
+         [](Engine& e, GameObject& g, GameObject&) {
+             e.Destroy(g);
+             Despawn(g);
+         },
+         1},
+        {"its parent", [](Engine& e, GameObject&, GameObject& h) { e.Destroy(h); }, 2},
+        {"its parent's scene", [](Engine& e, GameObject&, GameObject&) { e.UnloadScene("Side"); },
+         2},
+    };
+    engine.RegisterScene("Side", [](Scene& s) { s.CreateObject("holder"); });
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        engine.LoadScene("Side", LoadMode::Additive);
+        engine.Step(kFrame);
+        GameObject& side = *engine.FindScene("Side")->Roots()[0];
+        GameObject& other = pool->Spawn(gear, {}, Quat::Identity());
+        GameObject& g = pool->Spawn(gear, {}, Quat::Identity(), &side.GetTransform());
+        int seen = -1;
+        g.AddComponent<CountOnDisable>(*pool, gear, seen);
+        ASSERT_EQ(pool->SpawnedCount(gear), 2);
+        c.destroy(engine, g, side);
+        EXPECT_EQ(pool->SpawnedCount(gear), c.sameFrame);
+        engine.Step(kFrame);
+        EXPECT_EQ(seen, 1) << "its disable step sees it gone already";
+        EXPECT_EQ(pool->SpawnedCount(gear), 1);
+        EXPECT_EQ(pool->SpawnedCount(), 1);
+        Despawn(other);
+        EXPECT_EQ(pool->SpawnedCount(gear), 0);
+        engine.Destroy(other);
+        EXPECT_EQ(pool->SpawnedCount(gear), 0);
+        if (engine.FindScene("Side") != nullptr) {
+            engine.UnloadScene("Side");
+        }
+        engine.Step(kFrame);
+        EXPECT_EQ(pool->SpawnedCount(gear), 0);
+    }
+}
+
+// Counts read while a pool object and its pooled objects go down together stay sane, and
+// the objects that outlive their pool object are destroyed with it.
+TEST_F(PoolTest, TheSpawnedCountWhileThePoolObjectGoes) {
+    GameObject& under = pool->Spawn(gear, {}, Quat::Identity(), &pool->GetTransform());
+    GameObject& away = pool->Spawn(gear, {}, Quat::Identity(), &holder->GetTransform());
+    int seen = -1;
+    under.AddComponent<CountOnDisable>(*pool, gear, seen);
+    Ref<GameObject> awayRef(away);
+    engine.Destroy(pool->GetGameObject());
+    EXPECT_EQ(pool->SpawnedCount(gear), 2);
+    engine.Step(kFrame);
+    EXPECT_EQ(seen, 1) << "the pooled child is being destroyed, the other not yet";
+    EXPECT_EQ(awayRef.Get(), nullptr);
+}
+
 TEST_F(PoolTest, AnIdleObjectDestroyedIsNeverSpawnedAgain) {
     GameObject& kept = pool->Spawn(gear, {}, Quat::Identity());
     GameObject& doomed = pool->Spawn(gear, {}, Quat::Identity());

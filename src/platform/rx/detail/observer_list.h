@@ -61,6 +61,12 @@ public:
         EmitScope scope(*this);
         const std::size_t n = entries_.size();
         for (std::size_t i = 0; i < n; ++i) {
+            // Long lists (the every-frame stream) are spread over the heap: the entries a few
+            // places ahead, and the observers of those nearer, are fetched while this one runs.
+            if (i + kPrefetchAhead < n) {
+                Prefetch(entries_[i + kPrefetchAhead].get());
+                Prefetch(entries_[i + kPrefetchAhead / 2]->observer.get());
+            }
             Entry* entry = entries_[i].get();
             if (!entry->alive) {
                 continue;
@@ -96,6 +102,15 @@ public:
     std::size_t Count() const { return entries_.size() - dead_; }
 
 private:
+    static constexpr std::size_t kPrefetchAhead = 8;
+    static void Prefetch(const void* p) {
+#if defined(__GNUC__) || defined(__clang__)
+        __builtin_prefetch(p);
+#else
+        (void)p;
+#endif
+    }
+
     struct Entry final : Node {
         ObserverRef<T> observer;
         ObserverList* owner = nullptr;
