@@ -259,6 +259,9 @@ void Renderer::InitGpu() {
     gpuWanted_ = true;
     device_ = std::make_unique<GlDevice>();
     painter_->AttachDevice(device_.get());
+    for (const MeshRef& mesh : preloaded_) {
+        device_->Preload(mesh);
+    }
 }
 
 void Renderer::LoseGpu() {
@@ -282,10 +285,21 @@ void Renderer::RestoreGpu() {
         }
         device_ = std::make_unique<GlDevice>();
         painter_->AttachDevice(device_.get());
+        for (const MeshRef& mesh : preloaded_) {
+            device_->Preload(mesh);
+        }
     }
     painter_->MarkContentsLost();
     gpuLost_ = false;
     ++gpuRestores_;
+}
+
+void Renderer::Preload(MeshRef mesh) {
+    ARENA_ASSERT(mesh != nullptr, "Renderer::Preload: no mesh");
+    if (device_ != nullptr) {
+        device_->Preload(mesh);
+    }
+    preloaded_.push_back(std::move(mesh));
 }
 
 void Renderer::SetSurface(const Surface& surface) {

@@ -102,6 +102,11 @@ public:
     // Times RestoreGpu made the GPU's objects again.
     int GpuRestores() const { return gpuRestores_; }
 
+    // A mesh that scenes will show later (a model that only appears mid-match): its GPU copy is
+    // made now when drawing on a GPU (else as InitGpu or RestoreGpu makes the GPU's objects),
+    // so the frame that first shows it uploads nothing. Held until the renderer goes.
+    void Preload(MeshRef mesh);
+
     void SetSurface(const Surface& surface);
     const Surface& GetSurface() const { return surface_; }
     float PixelRatio() const;
@@ -175,6 +180,7 @@ private:
     std::vector<ParticleSystem*> particleSystems_;
     std::vector<TrailRenderer*> trails_;
     std::vector<std::pair<int, OverlayFn>> overlays_;
+    std::vector<MeshRef> preloaded_;
     int nextOverlayId_ = 1;
 
     // Per-frame scratch, kept to avoid allocations in steady state.

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -159,6 +160,19 @@ TEST_F(TrailGeometryTest, OnlyRibbonsWhollyOutOfViewAreLeftOut) {
     const std::vector<float> want = ExpectedRibbon(
         across, renderer.MainCamera()->GetTransform().Position(), engine.Time().time);
     ExpectSameFloats(renderer.TrailVertices(), want);
+}
+
+TEST_F(TrailGeometryTest, PreloadedMeshesAreHeldForTheGpuToCome) {
+    // Headless, the renderer keeps the mesh for InitGpu or RestoreGpu to upload.
+    std::weak_ptr<const Mesh> held;
+    {
+        auto mesh = std::make_shared<const Mesh>();
+        held = mesh;
+        renderer.Preload(mesh);
+    }
+    EXPECT_FALSE(held.expired());
+    renderer.RestoreGpu();  // with no GPU ever asked for, nothing is made
+    EXPECT_FALSE(held.expired());
 }
 
 // A phone-sized screen with the input and the UI beside the renderer.
