@@ -400,7 +400,12 @@ async function frameCpuSpread(query, count) {
         await complete;
         assert.deepEqual(errors, [], 'console errors');
         assert.ok(times.length > 0, 'the trace holds the frames');
-        const sorted = times.slice(0, count).sort((a, b) => a - b);
+        const measured = times.slice(0, count);
+        // Where the slow frames fall (frames from the first measured one): a hitch's cause
+        // shows in which frame it comes.
+        const slowAt = measured.flatMap((t, i) => (t > 8 ? [i] : []));
+        const worstAt = measured.indexOf(Math.max(...measured));
+        const sorted = measured.slice().sort((a, b) => a - b);
         const at = (q) => +sorted[Math.min(sorted.length - 1, Math.floor(q * sorted.length))].toFixed(2);
         return {
             frames: sorted.length,
@@ -408,7 +413,9 @@ async function frameCpuSpread(query, count) {
             p95: at(0.95),
             p99: at(0.99),
             worst: +sorted[sorted.length - 1].toFixed(2),
-            over8ms: sorted.filter((t) => t > 8).length,
+            over8ms: slowAt.length,
+            worstAt,
+            over8msAt: slowAt.slice(0, 20),
         };
     } finally {
         await context.close();

@@ -29,7 +29,8 @@ public:
     const std::string& WriteError() const { return writeError_; }
 
 private:
-    void Emit(nlohmann::ordered_json record);
+    // Writes one record's JSON text as a line.
+    void Emit(std::string line);
 
     std::ostream& out_;
     bool failed_ = false;

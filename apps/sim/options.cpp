@@ -107,6 +107,8 @@ std::string Usage() {
            "                    keeps off bigger cars and traps), gears, or none\n"
            "  --matches N       play N matches (Respawn after each end screen) and end the run\n"
            "                    with the last; one \"match\" summary record each\n"
+           "  --draw            build each frame's picture as a screen would (headless): slower,\n"
+           "                    the same events\n"
            "  --help            this text\n"
            "Exit status: 0 done; 1 a trigger was refused by the game; 2 bad options or settings;\n"
            "3 the events could not be written (a full disk, a closed pipe).\n";
@@ -121,6 +123,10 @@ ParsedOptions ParseOptions(int argc, const char* const* argv, const std::string&
         std::string_view arg = argv[i];
         if (arg == "--help" || arg == "-h") {
             o.help = true;
+            continue;
+        }
+        if (arg == "--draw") {
+            o.draw = true;
             continue;
         }
         std::string_view name = arg;

@@ -34,6 +34,9 @@ struct Options {
     // Matches to play: the first starts at 1 s unless --fire starts one, each later one by
     // Respawn once the end screen is shown; the run ends with the last one. 0: --seconds.
     int matches = 0;
+    // Build every frame's picture as a screen would (the renderer headless: the cameras'
+    // geometry and the UI's draw list); off, a frame builds only what the game's logic reads.
+    bool draw = false;
     bool help = false;
 };
 

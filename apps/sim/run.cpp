@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "content/scenes.h"
 #include "content/sound_cues.h"
 #include "content/ui_content.h"
+#include "content/ui_overlay.h"
 #include "game/flow/game_scene_manager.h"
 #include "game/flow/game_state.h"
 #include "game/flow/player.h"
@@ -20,7 +22,9 @@
 #include "match_log.h"
 #include "platform/core/world_hash.h"
 #include "platform/di/lifetime_scope.h"
+#include "platform/render/renderer.h"
 #include "platform/rx/rx.h"
+#include "platform/ui/ui_system.h"
 
 namespace arena::sim {
 namespace {
@@ -30,6 +34,31 @@ using GameManagement::GameState;
 using GameManagement::States;
 using GameManagement::ToString;
 using GameManagement::Transition;
+
+// In frames that draw nothing (render::DrawMode::Nothing), what the UI overlay does with the
+// drawn frame's camera and that the game can see: the main camera's view-projection handed to
+// the UI and its layout at draw time. Only the draw list and its painting are left out.
+class UndrawnUi : public arena::System {
+public:
+    explicit UndrawnUi(arena::Engine& engine) : engine_(engine) {}
+
+    void OnDraw() override {
+        // As the overlay: only once the UI is put on screen, and after the renderer's turn.
+        auto* ui = engine_.GetSystem<arena::ui::UiSystem>();
+        auto* renderer = engine_.GetSystem<arena::render::Renderer>();
+        if (engine_.GetSystem<arena::content::UiOverlay>() == nullptr || ui == nullptr ||
+            renderer == nullptr) {
+            return;
+        }
+        if (arena::render::Camera* camera = renderer->MainCamera()) {
+            ui->SetViewProjection(camera->ViewProjection());
+        }
+        ui->Layout();
+    }
+
+private:
+    arena::Engine& engine_;
+};
 
 class Run {
 public:
@@ -67,6 +96,12 @@ public:
                     : options_.bot == "gears" ? std::optional(BotMode::Gears)
                                               : std::nullopt,
              .onLoaded = [this](const arena::SceneLoaded& loaded) { OnSceneLoaded(loaded); }});
+        // Without --draw, frames build only what the game's logic reads; the events are the same.
+        auto& renderer = engine_.RequireSystem<arena::render::Renderer>();
+        if (!options_.draw) {
+            renderer.SetDrawMode(arena::render::DrawMode::Nothing);
+            engine_.AddSystem(std::make_unique<UndrawnUi>(engine_));
+        }
 
         std::vector<ScheduledTrigger> fire = options_.fire;
         const bool starts = std::any_of(fire.begin(), fire.end(), [](const auto& t) {

@@ -368,6 +368,7 @@ int main(int argc, char** argv) {
     options.seed = seed;
     options.seconds = 1e9;
     options.matches = 1 << 30;
+    options.draw = true;  // drawing's leaks are among what the soak is for
     NullBuffer nothing;
     std::ostream sink(&nothing);
     arena::sim::EventLog log(sink);

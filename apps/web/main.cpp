@@ -40,6 +40,8 @@
 #include "audio_page.h"
 #include "content/app_controls.h"
 #include "content/app_start.h"
+#include "content/arena_meshes.h"
+#include "content/cars.h"
 #include "content/game_templates.h"
 #include "content/match_feedback.h"
 #include "content/scenes.h"
@@ -428,6 +430,13 @@ int main(int argc, char** argv) {
     app.input = &app.engine->RequireSystem<arena::input::Input>();
     app.renderer = &app.engine->RequireSystem<arena::render::Renderer>();
     app.renderer->InitGpu();
+    // The models a match shows only as cars of their level come in, uploaded now rather than in
+    // the frame of the first such car.
+    for (int i = 0; i < arena::content::CarModelCount(); ++i) {
+        app.renderer->Preload(arena::content::CarMesh(i));
+    }
+    app.renderer->Preload(arena::content::GearMesh());
+    app.renderer->Preload(arena::content::TrapMesh());
     auto& ui = app.engine->RequireSystem<arena::ui::UiSystem>();
     app.ui = &ui;
     // New text takes at most about 2 ms of a frame (and always its first new run): a screen of

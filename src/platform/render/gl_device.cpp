@@ -356,6 +356,57 @@ GlDevice::GlDevice() {
     glBindTexture(GL_TEXTURE_2D, whiteTexture_);
     SetTextureParams();
     TexImage(1, 1, ui::TextureFormat::Rgba8, white);
+    Warm();
+}
+
+void GlDevice::Warm() {
+    // One pixel, cleared again after: nothing of it is left for the first frame to see.
+    glViewport(0, 0, 1, 1);
+    glScissor(0, 0, 1, 1);
+    glEnable(GL_SCISSOR_TEST);
+    view_ = ViewUniforms{};
+    view_.viewProjection = Mat4::Identity();
+    view_.eye = {0, 0, -1};
+    view_.right = {1, 0, 0};
+    view_.up = {0, 1, 0};
+    const uint32_t rgba = 0x80ffffffu;
+    float packed;
+    std::memcpy(&packed, &rgba, sizeof packed);
+
+    // A triangle over the whole view, front face towards the eye (the lit pass culls back faces).
+    const std::vector<Vertex> corners = {{{-1, -1, 0.5f}, {0, 0, -1}, rgba},
+                                         {{-1, 3, 0.5f}, {0, 0, -1}, rgba},
+                                         {{3, -1, 0.5f}, {0, 0, -1}, rgba}};
+    const MeshRef mesh = std::make_shared<const Mesh>(corners, std::vector<uint32_t>{0, 1, 2});
+    const std::vector<DrawBatch> batches = {{&mesh, 0, 1}};
+    const std::vector<float> instance = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, packed};
+    DrawMeshes(batches, instance);
+    const std::vector<float> trail = {-1,   -1,     0.5f, packed, -1,   3,
+                                      0.5f, packed, 3,    -1,     0.5f, packed};
+    DrawTrails(trail, 3);
+    const std::vector<float> sprite = {4, 0, 0, 0, 4, 0, 0, 0, 0.5f, packed, 0};
+    DrawSprites(sprite, 1);
+    const std::vector<float> particles = {0, 0, 0.5f, 4, packed, 0, 0, 0.5f, 4, packed};
+    DrawParticles(particles, 1, 1);
+    ui::DrawList list;
+    list.vertices = {{0, 0, 0, 0, rgba}, {0, 2, 0, 1, rgba}, {2, 0, 1, 0, rgba}};
+    list.indices = {0, 1, 2};
+    list.commands = {{0, 0, 3}};
+    DrawUi(list, 1, 1, {}, {});
+
+    // The pixel as it was not drawn, and no copy of the stand-in mesh kept.
+    glScissor(0, 0, 1, 1);
+    glClearColor(0, 0, 0, 0);
+    glDepthMask(GL_TRUE);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glDisable(GL_SCISSOR_TEST);
+    if (auto it = meshes_.find(mesh->Id()); it != meshes_.end()) {
+        glDeleteVertexArrays(1, &it->second.vao);
+        glDeleteBuffers(1, &it->second.vbo);
+        glDeleteBuffers(1, &it->second.ibo);
+        meshes_.erase(it);
+    }
+    view_ = ViewUniforms{};
 }
 
 GlDevice::~GlDevice() {
@@ -484,6 +535,11 @@ GlDevice::GpuMesh& GlDevice::Upload(const MeshRef& mesh) {
     g.version = mesh->Version();
     g.indexCount = static_cast<int>(mesh->Indices().size());
     return g;
+}
+
+void GlDevice::Preload(const MeshRef& mesh) {
+    Upload(mesh);
+    glBindVertexArray(0);
 }
 
 void GlDevice::DrawMeshes(const std::vector<DrawBatch>& batches,

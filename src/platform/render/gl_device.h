@@ -57,6 +57,8 @@ public:
     void DrawSprites(const std::vector<float>& instances, int count);
     void DrawParticles(const std::vector<float>& instances, int alphaCount, int additiveCount);
     void DrawTrails(const std::vector<float>& vertices, int vertexCount);
+    // Makes the mesh's GPU copy now rather than at its first draw.
+    void Preload(const MeshRef& mesh);
     // Drops GPU copies of meshes no renderer holds any more.
     void CollectMeshes();
 
@@ -86,6 +88,10 @@ private:
             screen = -1, texture = -1, alphaTexture = -1;
     };
     GpuMesh& Upload(const MeshRef& mesh);
+    // Draws once with every program in the state of its real draws: a browser's GL (and a
+    // software one) compiles a program for a state at its first draw, which would otherwise
+    // come in whatever frame first needs it.
+    void Warm();
     void Use(const Program& p);
     static Program Link(const char* vs, const char* fs);
     void StreamBuffer(uint32_t buffer, const void* data, size_t bytes, size_t& capacity);

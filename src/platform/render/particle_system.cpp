@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/render/renderer.h"
+
 namespace arena::render {
 
 namespace {
@@ -193,21 +195,36 @@ void TrailRenderer::Push(const TrailPoint& p) {
 
 void TrailRenderer::UpdatePoints() {
     const double now = GetEngine().Time().time;
-    while (count_ > 0 && now - Point(0).time > static_cast<double>(def_.time)) {
-        head_ = (head_ + 1) % points_.size();
+    const double life = static_cast<double>(def_.time);
+    const size_t ring = points_.size();
+    while (count_ > 0 && now - points_[head_].time > life) {
+        if (++head_ == ring) {
+            head_ = 0;
+        }
         --count_;
     }
     if (!def_.emitting) {
         return;
     }
     Vec3 p = GetTransform().Position();
-    if (count_ == 0 || (p - Point(count_ - 1).position).SqrLength() >=
-                           def_.minVertexDistance * def_.minVertexDistance) {
-        Push({p, now});
+    if (count_ > 0) {
+        size_t last = head_ + count_ - 1;
+        if (last >= ring) {
+            last -= ring;
+        }
+        if ((p - points_[last].position).SqrLength() <
+            def_.minVertexDistance * def_.minVertexDistance) {
+            return;
+        }
     }
+    Push({p, now});
 }
 
 void TrailRenderer::OnLateFrame() {
+    // A frame that draws nothing needs no ribbon, and nothing else reads the points.
+    if (renderer_ != nullptr && renderer_->GetDrawMode() == DrawMode::Nothing) {
+        return;
+    }
     UpdatePoints();
 }
 

@@ -14,6 +14,8 @@
 
 namespace arena::render {
 
+class Renderer;
+
 struct FloatRange {
     float min = 0, max = 0;
     constexpr FloatRange() = default;
@@ -163,7 +165,9 @@ public:
     size_t PointCount() const { return count_; }
     const TrailPoint& Point(size_t i) const { return points_[(head_ + i) % points_.size()]; }
 
-    // Lays and expires points for the current game time (the late step calls this).
+    // Lays and expires points for the current game time (the late step calls this, except in
+    // frames of DrawMode::Nothing: switched back to drawing, the first late step expires what
+    // went stale and the ribbon starts again at the head).
     void UpdatePoints();
 
 protected:
@@ -180,6 +184,7 @@ private:
     size_t head_ = 0;
     size_t count_ = 0;
     uint32_t slot_ = ~0u;
+    const Renderer* renderer_ = nullptr;  // while registered
 };
 
 }  // namespace arena::render

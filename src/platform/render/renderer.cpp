@@ -16,6 +16,12 @@ inline float BitsAsFloat(uint32_t bits) {
     return f;
 }
 
+// Default sun when the scene has no DirectionalLight.
+const LightDef kDefaultLight{};
+const Vec3 kDefaultLightDirection = Vec3{0.35f, -1.0f, 0.55f}.Normalized();
+
+}  // namespace
+
 struct Frustum {
     Vec4 planes[6];
 
@@ -48,12 +54,6 @@ struct Frustum {
         return true;
     }
 };
-
-// Default sun when the scene has no DirectionalLight.
-const LightDef kDefaultLight{};
-const Vec3 kDefaultLightDirection = Vec3{0.35f, -1.0f, 0.55f}.Normalized();
-
-}  // namespace
 
 // ---- registration of components ----
 
@@ -219,13 +219,16 @@ void ParticleSystem::OnDisable() {
 }
 
 void TrailRenderer::OnEnable() {
-    Renderer::AddTo(GetEngine().RequireSystem<Renderer>().trails_, *this);
+    Renderer& renderer = GetEngine().RequireSystem<Renderer>();
+    Renderer::AddTo(renderer.trails_, *this);
+    renderer_ = &renderer;
 }
 void TrailRenderer::OnDisable() {
     Clear();
     if (Renderer* r = GetEngine().GetSystem<Renderer>()) {
         Renderer::RemoveFrom(r->trails_, *this);
     }
+    renderer_ = nullptr;
 }
 
 // ---- Renderer ----
@@ -243,8 +246,10 @@ Renderer::~Renderer() {
         s->slot_ = ~0u;
     for (ParticleSystem* p : particleSystems_)
         p->slot_ = ~0u;
-    for (TrailRenderer* t : trails_)
+    for (TrailRenderer* t : trails_) {
         t->slot_ = ~0u;
+        t->renderer_ = nullptr;
+    }
     painter_.reset();
     device_.reset();
 }
@@ -254,6 +259,9 @@ void Renderer::InitGpu() {
     gpuWanted_ = true;
     device_ = std::make_unique<GlDevice>();
     painter_->AttachDevice(device_.get());
+    for (const MeshRef& mesh : preloaded_) {
+        device_->Preload(mesh);
+    }
 }
 
 void Renderer::LoseGpu() {
@@ -277,10 +285,21 @@ void Renderer::RestoreGpu() {
         }
         device_ = std::make_unique<GlDevice>();
         painter_->AttachDevice(device_.get());
+        for (const MeshRef& mesh : preloaded_) {
+            device_->Preload(mesh);
+        }
     }
     painter_->MarkContentsLost();
     gpuLost_ = false;
     ++gpuRestores_;
+}
+
+void Renderer::Preload(MeshRef mesh) {
+    ARENA_ASSERT(mesh != nullptr, "Renderer::Preload: no mesh");
+    if (device_ != nullptr) {
+        device_->Preload(mesh);
+    }
+    preloaded_.push_back(std::move(mesh));
 }
 
 void Renderer::SetSurface(const Surface& surface) {
@@ -343,6 +362,9 @@ bool Renderer::ReadPixels(std::vector<uint8_t>& rgba, int& width, int& height) {
 
 void Renderer::OnDraw() {
     stats_ = RenderStats{};
+    if (drawMode_ == DrawMode::Nothing) {
+        return;
+    }
     sortedCameras_.assign(cameras_.begin(), cameras_.end());
     // Insertion sort: stable, no allocation, few cameras.
     for (size_t i = 1; i < sortedCameras_.size(); ++i) {
@@ -507,7 +529,7 @@ void Renderer::DrawCamera(Camera& camera) {
     trailVertices_.clear();
     for (const TrailRenderer* t : trails_) {
         if ((t->def_.layers & mask) != 0) {
-            BuildTrail(*t, eye);
+            BuildTrail(*t, eye, frustum);
         }
     }
     int trailVertexCount = static_cast<int>(trailVertices_.size() / kTrailVertexFloats);
@@ -541,49 +563,79 @@ void Renderer::DrawCamera(Camera& camera) {
     device_->DrawParticles(particleInstances_, alphaCount, additiveCount);
 }
 
-void Renderer::BuildTrail(const TrailRenderer& trail, Vec3 eye) {
+void Renderer::BuildTrail(const TrailRenderer& trail, Vec3 eye, const Frustum& frustum) {
     const TrailDef& td = trail.def_;
-    const double now = engine_.Time().time;
     const size_t laid = trail.count_;
     const bool head = td.emitting && trail.IsActiveAndEnabled();
     const size_t n = laid + (head ? 1 : 0);
     if (n < 2 || td.time <= 0) {
         return;
     }
+    // The ribbon's points, oldest first, with the live head last: the ring read once.
     const Vec3 headPos = trail.GetTransform().Position();
-    auto pointAt = [&](size_t i, float& age) {
-        if (i < laid) {
-            const TrailPoint& p = trail.Point(i);
-            age = static_cast<float>(now - p.time);
-            return p.position;
+    trailPoints_.resize(n);
+    trailAges_.resize(n);
+    const double now = engine_.Time().time;
+    const size_t ring = trail.points_.size();
+    Vec3 lo = headPos, hi = headPos;
+    for (size_t i = 0, j = trail.head_; i < laid; ++i) {
+        const TrailPoint& p = trail.points_[j];
+        trailPoints_[i] = p.position;
+        trailAges_[i] = static_cast<float>(now - p.time);
+        lo = {std::min(lo.x, p.position.x), std::min(lo.y, p.position.y),
+              std::min(lo.z, p.position.z)};
+        hi = {std::max(hi.x, p.position.x), std::max(hi.y, p.position.y),
+              std::max(hi.z, p.position.z)};
+        if (++j == ring) {
+            j = 0;
         }
-        age = 0;
-        return headPos;
-    };
+    }
+    if (head) {
+        trailPoints_[laid] = headPos;
+        trailAges_[laid] = 0;
+    }
     const float lift = td.alignment == TrailAlignment::Flat ? 0.02f : 0.0f;
+    // Every vertex lies within the points' box grown by the widest half width (and the lift):
+    // a ribbon wholly outside the view adds nothing to the picture.
+    const float reach = 0.5f * std::max(std::abs(td.startWidth), std::abs(td.endWidth)) + lift;
+    const Vec3 mid = (lo + hi) * 0.5f;
+    if (!frustum.Sees(mid, (hi - lo).Length() * 0.5f + reach + 1e-3f)) {
+        return;
+    }
+
+    const size_t base = trailVertices_.size();
+    trailVertices_.resize(base + (n - 1) * 6 * kTrailVertexFloats);
+    float* out = trailVertices_.data() + base;
+    const Vec3* pts = trailPoints_.data();
     Vec3 prevLeft{}, prevRight{};
     uint32_t prevColor = 0;
     for (size_t i = 0; i < n; ++i) {
-        float age;
-        Vec3 p = pointAt(i, age);
-        float dummy;
-        Vec3 dir = i + 1 < n ? pointAt(i + 1, dummy) - p : p - pointAt(i - 1, dummy);
+        const Vec3 p = pts[i];
+        const Vec3 dir = i + 1 < n ? pts[i + 1] - p : p - pts[i - 1];
         Vec3 side =
             td.alignment == TrailAlignment::Flat ? Vec3{dir.z, 0, -dir.x} : Cross(dir, eye - p);
         side = side.Normalized();
-        float t = Clamp01(age / td.time);
-        float halfWidth = 0.5f * LerpF(td.startWidth, td.endWidth, t);
-        uint32_t color = PackRgba8(LerpColor(td.startColor, td.endColor, t));
-        Vec3 left = p - side * halfWidth + Vec3{0, lift, 0};
-        Vec3 right = p + side * halfWidth + Vec3{0, lift, 0};
+        const float t = Clamp01(trailAges_[i] / td.time);
+        const float halfWidth = 0.5f * LerpF(td.startWidth, td.endWidth, t);
+        const uint32_t color = PackRgba8(LerpColor(td.startColor, td.endColor, t));
+        const Vec3 left = p - side * halfWidth + Vec3{0, lift, 0};
+        const Vec3 right = p + side * halfWidth + Vec3{0, lift, 0};
         if (i > 0) {
-            const Vec3 quad[6] = {prevLeft, prevRight, right, prevLeft, right, left};
-            const uint32_t colors[6] = {prevColor, prevColor, color, prevColor, color, color};
-            for (int k = 0; k < 6; ++k) {
-                const float vals[kTrailVertexFloats] = {quad[k].x, quad[k].y, quad[k].z,
-                                                        BitsAsFloat(colors[k])};
-                trailVertices_.insert(trailVertices_.end(), vals, vals + kTrailVertexFloats);
-            }
+            const float pc = BitsAsFloat(prevColor);
+            const float c = BitsAsFloat(color);
+            auto put = [&out](Vec3 v, float packed) {
+                out[0] = v.x;
+                out[1] = v.y;
+                out[2] = v.z;
+                out[3] = packed;
+                out += kTrailVertexFloats;
+            };
+            put(prevLeft, pc);
+            put(prevRight, pc);
+            put(right, c);
+            put(prevLeft, pc);
+            put(right, c);
+            put(left, c);
         }
         prevLeft = left;
         prevRight = right;

@@ -36,6 +36,18 @@ struct Surface {
     int windowHeight = 1920;
 };
 
+// What a frame's OnDraw builds.
+enum class DrawMode {
+    // Every camera's meshes, sprites, particles and trails, then the overlays (the default,
+    // headless too: only the GL calls are left out then).
+    Screen,
+    // Nothing that only a picture shows: no camera's geometry, no overlay; the statistics stay
+    // at zero. For headless runs that nobody looks at (the headless runner of matches): the
+    // game's logic reads nothing that drawing builds. An overlay's work that logic can see
+    // (the UI's layout with the drawn camera) is then the app's to do in its place.
+    Nothing,
+};
+
 // Counts of the last drawn frame, summed over cameras.
 struct RenderStats {
     int cameras = 0;
@@ -56,6 +68,7 @@ struct MeshBatchInfo {
 
 class GlDevice;
 class UiPainter;
+struct Frustum;
 
 // A range of one camera's mesh instances that share a mesh.
 struct DrawBatch {
@@ -89,18 +102,30 @@ public:
     // Times RestoreGpu made the GPU's objects again.
     int GpuRestores() const { return gpuRestores_; }
 
+    // A mesh that scenes will show later (a model that only appears mid-match): its GPU copy is
+    // made now when drawing on a GPU (else as InitGpu or RestoreGpu makes the GPU's objects),
+    // so the frame that first shows it uploads nothing. Held until the renderer goes.
+    void Preload(MeshRef mesh);
+
     void SetSurface(const Surface& surface);
     const Surface& GetSurface() const { return surface_; }
     float PixelRatio() const;
 
+    // Screen until set; the app chooses it, before or between frames.
+    void SetDrawMode(DrawMode mode) { drawMode_ = mode; }
+    DrawMode GetDrawMode() const { return drawMode_; }
+
     const RenderStats& Stats() const { return stats_; }
+    // The trail ribbons of the last camera drawn, headless too: x, y, z and a packed colour a
+    // vertex, six vertices a segment. Ribbons wholly outside its view are left out.
+    const std::vector<float>& TrailVertices() const { return trailVertices_; }
     // Batches of enabled mesh renderers, one per distinct mesh.
     std::vector<MeshBatchInfo> MeshBatches() const;
 
     // The painter for the UI toolkit's textures and draw lists (headless too).
     ui::Painter& Painter();
-    // Called after the scene in every drawn frame with the painter and the framebuffer size,
-    // in the order added. Returns an id for RemoveOverlay.
+    // Called after the scene in every drawn frame (not in DrawMode::Nothing) with the painter and
+    // the framebuffer size, in the order added. Returns an id for RemoveOverlay.
     using OverlayFn = std::function<void(ui::Painter&, int width, int height)>;
     int AddOverlay(OverlayFn fn);
     void RemoveOverlay(int id);
@@ -134,11 +159,13 @@ private:
     static void RemoveFrom(std::vector<T*>& list, T& item);
 
     void DrawCamera(Camera& camera);
-    void BuildTrail(const TrailRenderer& trail, Vec3 eye);
+    // Appends the trail's ribbon to trailVertices_, unless it lies wholly outside the frustum.
+    void BuildTrail(const TrailRenderer& trail, Vec3 eye, const Frustum& frustum);
 
     Engine& engine_;
     Surface surface_{};
     RenderStats stats_{};
+    DrawMode drawMode_ = DrawMode::Screen;
     std::unique_ptr<GlDevice> device_;
     std::unique_ptr<UiPainter> painter_;
     bool gpuWanted_ = false;  // InitGpu was called
@@ -153,6 +180,7 @@ private:
     std::vector<ParticleSystem*> particleSystems_;
     std::vector<TrailRenderer*> trails_;
     std::vector<std::pair<int, OverlayFn>> overlays_;
+    std::vector<MeshRef> preloaded_;
     int nextOverlayId_ = 1;
 
     // Per-frame scratch, kept to avoid allocations in steady state.
@@ -162,6 +190,8 @@ private:
     std::vector<float> particleInstances_;  // x, y, z, size, packed colour
     std::vector<uint32_t> particleAdditiveStart_;
     std::vector<float> trailVertices_;  // x, y, z, packed colour
+    std::vector<Vec3> trailPoints_;     // one trail's points and ages, oldest first
+    std::vector<float> trailAges_;
     std::vector<Camera*> sortedCameras_;
 };
 
