@@ -103,6 +103,9 @@ private:
     float scaleFactor_ = 1;
     Rect screenRect_{};
     uint64_t order_ = 0;  // registration order, for stable sorting
+    // The latest full layout walked it and found nothing under it that pointers hit: the
+    // frame step's layout for input may pass it by (world canvases only).
+    bool targetFree_ = false;
     // The UI system's records of the elements under this canvas, in the order of its latest
     // layout (active ones only; a canvas below this one ends its branch).
     std::vector<detail::ElementRecord> records_;

@@ -224,7 +224,8 @@ void UiSystem::UnregisterMarker(MinimapMarker& marker) {
 
 // ---- layout ----
 
-void UiSystem::Layout() {
+void UiSystem::Layout(bool forInput) {
+    forInput_ = forInput;
     entries_.clear();
     graphics_.clear();
     using Item = CanvasItem;
@@ -234,6 +235,9 @@ void UiSystem::Layout() {
     screen.clear();
     for (Canvas* c : canvases_) {
         if (c->def_.space == CanvasSpace::World) {
+            if (forInput && c->targetFree_) {
+                continue;
+            }
             ScreenPoint at =
                 hasCamera_
                     ? ProjectToScreen(viewProjection_, c->GetTransform().Position(), ScreenSize())
@@ -271,6 +275,7 @@ void UiSystem::LayoutCanvas(const CanvasItem& item) {
     Canvas& canvas = *item.canvas;
     GameObject& root = canvas.GetGameObject();
     canvas.screenRect_ = {};
+    canvas.targetFree_ = false;  // until a full layout has walked it
     if (!root.ActiveInHierarchy()) {
         return;
     }
@@ -303,8 +308,12 @@ void UiSystem::LayoutCanvas(const CanvasItem& item) {
     canvas.scaleFactor_ = s;
     canvas.screenRect_ = {offset.x, offset.y, units.width * s, units.height * s};
     CanvasWalk walk{canvas};
+    const size_t first = entries_.size();
     LayoutNode(walk, root, units, offset, {s, s}, Color::White(), def.space == CanvasSpace::World,
                true);
+    canvas.targetFree_ =
+        !forInput_ && std::none_of(entries_.begin() + static_cast<std::ptrdiff_t>(first),
+                                   entries_.end(), [](const Entry& e) { return e.target; });
     if (walk.next < canvas.records_.size()) {
         canvas.parts_.resize(canvas.records_[walk.next].partsBegin);
         canvas.records_.resize(walk.next);
@@ -455,7 +464,7 @@ GameObject* UiSystem::HitTest(Vec2 screen) const {
 // ---- pointers ----
 
 void UiSystem::FrameStep() {
-    Layout();
+    Layout(true);
     Dispatch();
     // What was typed in the frame editing began (with the tap) is not typed into the field.
     if (Editing() != nullptr && editBeganFrame_ != engine_.Time().frameCount) {

@@ -66,8 +66,9 @@ public:
     const DrawList& BuildDrawList();
     const DrawList& GetDrawList() const { return drawList_; }
 
-    // Lays out every canvas now (the frame step does it every frame).
-    void Layout();
+    // Lays out every canvas now (drawing does it every frame; see FrameStep for the frame
+    // step's own layout).
+    void Layout() { Layout(false); }
     // The topmost element that pointers hit at a screen point, as of the latest layout.
     GameObject* HitTest(Vec2 screen) const;
 
@@ -116,8 +117,11 @@ private:
     class KeyboardBackend;
     class Textures;
 
-    // Layout, pointer dispatch and text editing of one frame.
+    // Layout, pointer dispatch and text editing of one frame. Its layout is for input: it
+    // passes by the world canvases that the latest full layout found nothing to hit in (the
+    // nameplates), which keep that layout's rectangles until the next draw lays them out.
     void FrameStep();
+    void Layout(bool forInput);
     void LayoutCanvas(const CanvasItem& item);
     void LayoutNode(CanvasWalk& walk, GameObject& object, const Rect& parentUnits, Vec2 offset,
                     Vec2 scale, Color tint, bool world, bool isRoot);
@@ -160,6 +164,7 @@ private:
     size_t screenEntriesBegin_ = 0;
     // Scratch lists of every layout and frame, kept so that a steady frame allocates nothing.
     std::vector<CanvasItem> worldCanvases_, screenCanvases_;
+    bool forInput_ = false;  // the layout under way is the frame step's
     std::vector<TextFieldPlacement> fields_;
     std::unordered_map<int, Capture> captures_;
 

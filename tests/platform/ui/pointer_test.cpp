@@ -131,5 +131,38 @@ TEST_F(ButtonTest, PointerDownReachesAnAreaThroughChildrenThatTakeNoPointers) {
     EXPECT_EQ(downs.size(), 2u) << "only downs";
 }
 
+// The frame step lays out for input: a world canvas that the latest full layout (a draw's)
+// found nothing to hit in keeps that layout's rectangles until the next full layout, while one
+// with a button is laid out and takes taps every frame, and a button added to a passed-by
+// canvas takes taps once a full layout has seen it.
+TEST_F(ButtonTest, TheFrameStepPassesByWorldCanvasesWithNothingToHit) {
+    ui.SetViewProjection(Mat4::Identity());  // world x, y are clip coordinates
+    GameObject& plate = MakeCanvas(CanvasDef{.space = CanvasSpace::World, .worldSize = {300, 120}});
+    GameObject& tapped =
+        MakeCanvas(CanvasDef{.space = CanvasSpace::World, .worldSize = {300, 120}});
+    plate.GetTransform().SetPosition({-0.5f, 0, 0});
+    int clicks = 0;
+    MakeButton(tapped, &clicks);
+    ui.Layout();  // as a draw does
+    const Rect drawn = plate.GetComponent<Canvas>()->ScreenRect();
+    EXPECT_EQ(drawn, (Rect{120, 840, 300, 120}));
+
+    plate.GetTransform().SetPosition({0.5f, 0, 0});
+    tapped.GetTransform().SetPosition({0, 0.5f, 0});  // its button's centre: 540, 420
+    Tap({540, 420});
+    EXPECT_EQ(clicks, 1) << "laid out for input in its new place";
+    EXPECT_EQ(plate.GetComponent<Canvas>()->ScreenRect(), drawn) << "passed by";
+    ui.Layout();
+    EXPECT_EQ(plate.GetComponent<Canvas>()->ScreenRect(), (Rect{660, 840, 300, 120}));
+
+    int plateClicks = 0;
+    MakeButton(plate, &plateClicks);
+    Tap({810, 900});
+    EXPECT_EQ(plateClicks, 0) << "not laid out for input since the button came";
+    ui.Layout();
+    Tap({810, 900});
+    EXPECT_EQ(plateClicks, 1);
+}
+
 }  // namespace
 }  // namespace arena::ui
