@@ -146,25 +146,6 @@ Quat Quat::FromToRotation(Vec3 from, Vec3 to) {
     return Quat{c.x, c.y, c.z, 1.0f + d}.Normalized();
 }
 
-Quat Quat::operator*(const Quat& o) const {
-    return {w * o.x + x * o.w + y * o.z - z * o.y, w * o.y - x * o.z + y * o.w + z * o.x,
-            w * o.z + x * o.y - y * o.x + z * o.w, w * o.w - x * o.x - y * o.y - z * o.z};
-}
-
-Vec3 Quat::operator*(Vec3 v) const {
-    Vec3 q{x, y, z};
-    Vec3 t = Cross(q, v) * 2.0f;
-    return v + t * w + Cross(q, t);
-}
-
-Quat Quat::Normalized() const {
-    float l = std::sqrt(x * x + y * y + z * z + w * w);
-    if (l < 1e-12f) {
-        return Identity();
-    }
-    return {x / l, y / l, z / l, w / l};
-}
-
 Vec3 Quat::EulerAngles() const {
     // Inverse of q = qy * qx * qz.
     float sinX = 2.0f * (w * x - y * z);
@@ -224,17 +205,6 @@ bool ApproxEqual(const Quat& a, const Quat& b, float eps) {
     return std::fabs(Dot(a, b)) >= 1.0f - eps;
 }
 
-Mat4 Mat4::TRS(Vec3 t, const Quat& r, Vec3 s) {
-    Mat4 out;
-    Vec3 cx = r * Vec3{s.x, 0, 0};
-    Vec3 cy = r * Vec3{0, s.y, 0};
-    Vec3 cz = r * Vec3{0, 0, s.z};
-    float vals[16] = {cx.x, cx.y, cx.z, 0, cy.x, cy.y, cy.z, 0,
-                      cz.x, cz.y, cz.z, 0, t.x,  t.y,  t.z,  1};
-    std::copy(vals, vals + 16, out.m);
-    return out;
-}
-
 Mat4 Mat4::Perspective(float fovYDeg, float aspect, float zNear, float zFar) {
     Mat4 p;
     float f = 1.0f / Tan(fovYDeg * kDegToRad * 0.5f);
@@ -267,39 +237,6 @@ Mat4 Mat4::View(Vec3 eye, const Quat& rotation) {
     r(1, 3) = t.y;
     r(2, 3) = t.z;
     return r;
-}
-
-Mat4 Mat4::operator*(const Mat4& o) const {
-    Mat4 out;
-    for (int c = 0; c < 4; ++c) {
-        for (int r = 0; r < 4; ++r) {
-            float s = 0.0f;
-            for (int k = 0; k < 4; ++k) {
-                s += (*this)(r, k) * o(k, c);
-            }
-            out(r, c) = s;
-        }
-    }
-    return out;
-}
-
-Vec4 Mat4::Multiply(Vec4 v) const {
-    const Mat4& a = *this;
-    return {a(0, 0) * v.x + a(0, 1) * v.y + a(0, 2) * v.z + a(0, 3) * v.w,
-            a(1, 0) * v.x + a(1, 1) * v.y + a(1, 2) * v.z + a(1, 3) * v.w,
-            a(2, 0) * v.x + a(2, 1) * v.y + a(2, 2) * v.z + a(2, 3) * v.w,
-            a(3, 0) * v.x + a(3, 1) * v.y + a(3, 2) * v.z + a(3, 3) * v.w};
-}
-
-Vec3 Mat4::MultiplyPoint(Vec3 p) const {
-    Vec4 r = Multiply({p.x, p.y, p.z, 1.0f});
-    float w = std::fabs(r.w) > 1e-12f ? r.w : 1.0f;
-    return {r.x / w, r.y / w, r.z / w};
-}
-
-Vec3 Mat4::MultiplyDirection(Vec3 d) const {
-    Vec4 r = Multiply({d.x, d.y, d.z, 0.0f});
-    return {r.x, r.y, r.z};
 }
 
 Mat4 Mat4::Inverse() const {

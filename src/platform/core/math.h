@@ -222,4 +222,70 @@ struct Mat4 {
     Mat4 Inverse() const;
 };
 
+// The small operations that transforms and shapes use at every step, inline so that callers
+// compile them in place (the same operations in the same order: the results are unchanged).
+
+inline Quat Quat::operator*(const Quat& o) const {
+    return {w * o.x + x * o.w + y * o.z - z * o.y, w * o.y - x * o.z + y * o.w + z * o.x,
+            w * o.z + x * o.y - y * o.x + z * o.w, w * o.w - x * o.x - y * o.y - z * o.z};
+}
+
+inline Vec3 Quat::operator*(Vec3 v) const {
+    Vec3 q{x, y, z};
+    Vec3 t = Cross(q, v) * 2.0f;
+    return v + t * w + Cross(q, t);
+}
+
+inline Quat Quat::Normalized() const {
+    float l = std::sqrt(x * x + y * y + z * z + w * w);
+    if (l < 1e-12f) {
+        return Identity();
+    }
+    return {x / l, y / l, z / l, w / l};
+}
+
+inline Mat4 Mat4::TRS(Vec3 t, const Quat& r, Vec3 s) {
+    Mat4 out;
+    Vec3 cx = r * Vec3{s.x, 0, 0};
+    Vec3 cy = r * Vec3{0, s.y, 0};
+    Vec3 cz = r * Vec3{0, 0, s.z};
+    float vals[16] = {cx.x, cx.y, cx.z, 0, cy.x, cy.y, cy.z, 0,
+                      cz.x, cz.y, cz.z, 0, t.x,  t.y,  t.z,  1};
+    std::copy(vals, vals + 16, out.m);
+    return out;
+}
+
+inline Mat4 Mat4::operator*(const Mat4& o) const {
+    Mat4 out;
+    for (int c = 0; c < 4; ++c) {
+        for (int r = 0; r < 4; ++r) {
+            float s = 0.0f;
+            for (int k = 0; k < 4; ++k) {
+                s += (*this)(r, k) * o(k, c);
+            }
+            out(r, c) = s;
+        }
+    }
+    return out;
+}
+
+inline Vec4 Mat4::Multiply(Vec4 v) const {
+    const Mat4& a = *this;
+    return {a(0, 0) * v.x + a(0, 1) * v.y + a(0, 2) * v.z + a(0, 3) * v.w,
+            a(1, 0) * v.x + a(1, 1) * v.y + a(1, 2) * v.z + a(1, 3) * v.w,
+            a(2, 0) * v.x + a(2, 1) * v.y + a(2, 2) * v.z + a(2, 3) * v.w,
+            a(3, 0) * v.x + a(3, 1) * v.y + a(3, 2) * v.z + a(3, 3) * v.w};
+}
+
+inline Vec3 Mat4::MultiplyPoint(Vec3 p) const {
+    Vec4 r = Multiply({p.x, p.y, p.z, 1.0f});
+    float w = std::fabs(r.w) > 1e-12f ? r.w : 1.0f;
+    return {r.x / w, r.y / w, r.z / w};
+}
+
+inline Vec3 Mat4::MultiplyDirection(Vec3 d) const {
+    Vec4 r = Multiply({d.x, d.y, d.z, 0.0f});
+    return {r.x, r.y, r.z};
+}
+
 }  // namespace arena
