@@ -37,8 +37,9 @@ public:
     // A spawned object that starts being destroyed leaves its pool's count.
     void OnObjectDestroying(GameObject& object) override {
         for (const auto& c : object.Components()) {
-            if (typeid(*c) == typeid(PoolMember)) {
-                PoolAccess::Uncount(static_cast<PoolMember&>(*c));
+            Component& component = *c;
+            if (typeid(component) == typeid(PoolMember)) {
+                PoolAccess::Uncount(static_cast<PoolMember&>(component));
                 return;
             }
         }
