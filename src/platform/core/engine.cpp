@@ -13,7 +13,7 @@ constexpr size_t kPrefetchAhead = 8;
 // Objects of unloaded scenes freed at the end of a frame: an arena's thousands of objects,
 // their components and subscriptions go back to the allocator over a few frames rather than
 // in the frame of the unload.
-constexpr size_t kDeferredFreesPerFrame = 256;
+constexpr size_t kDeferredFreesPerFrame = 64;
 
 inline void PrefetchFlags(const bool* flags) {
 #if defined(__GNUC__) || defined(__clang__)

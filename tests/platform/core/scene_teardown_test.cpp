@@ -96,7 +96,7 @@ TEST(SceneTeardown, UnloadedObjectsAreGoneAtOnceAndFreedChildrenFirstOverLaterFr
             for (ObjectId id : ids) {
                 ASSERT_EQ(ResolveObject(id), nullptr);
             }
-            for (int frame = 0; !shutDownEarly && frame < 30; ++frame) {
+            for (int frame = 0; !shutDownEarly && frame < 100; ++frame) {
                 engine.Step(kFrame);
             }
             if (!shutDownEarly) {
