@@ -1,6 +1,7 @@
 #include "platform/core/engine.h"
 
 #include <algorithm>
+#include <cstdint>
 
 namespace arena {
 
@@ -9,6 +10,10 @@ namespace {
 // The per-frame lists hold thousands of components spread over the heap, and a visit reads
 // little of each: the flags of the ones a few places ahead are fetched while this one runs.
 constexpr size_t kPrefetchAhead = 8;
+// Objects of unloaded scenes freed at the end of a frame: an arena's thousands of objects,
+// their components and subscriptions go back to the allocator over a few frames rather than
+// in the frame of the unload.
+constexpr size_t kDeferredFreesPerFrame = 64;
 
 inline void PrefetchFlags(const bool* flags) {
 #if defined(__GNUC__) || defined(__clang__)
@@ -36,6 +41,7 @@ Engine::Engine(const EngineDef& def) : random_(def.seed) {
 
 Engine::~Engine() {
     // Objects go first, while the systems they unregister from still exist.
+    FreeDeferred(SIZE_MAX);
     while (!scenes_.empty()) {
         Scene& scene = *scenes_.back();
         while (!scene.roots_.empty()) {
@@ -488,6 +494,7 @@ void Engine::Step(double realDelta) {
     }
     DestroyPending();
     FreeGraveyard();
+    FreeDeferred(kDeferredFreesPerFrame);
     if (listsDirty_) {
         CompactLists();
     }
@@ -532,6 +539,7 @@ void Engine::ProcessSceneRequests() {
             }
             // The old scenes are freed before the new one is built.
             FreeGraveyard();
+            FreeDeferred(SIZE_MAX);
         }
         scenes_.push_back(std::make_unique<Scene>(*this, load.name));
         Scene* scene = scenes_.back().get();
@@ -540,10 +548,13 @@ void Engine::ProcessSceneRequests() {
         EndCreationBatch();
         sceneLoaded_.OnNext(SceneLoaded{load.name, load.mode});
     }
-    while (!unloads.empty()) {
-        destroyScene(unloads.front());
-    }
     FreeGraveyard();
+    if (!unloads.empty()) {
+        while (!unloads.empty()) {
+            destroyScene(unloads.front());
+        }
+        DeferGraveyard();
+    }
 }
 
 void Engine::RunStarts() {
@@ -693,6 +704,46 @@ void Engine::FreeGraveyard() {
     }
     CompactLists();
     graveyard_.clear();
+}
+
+void Engine::ReleaseTree(GameObject& o) {
+    // In the order freeing the tree would release them: children first, then the object.
+    for (const auto& child : o.children_) {
+        ReleaseTree(*child);
+    }
+    o.ReleaseIdentity();
+}
+
+void Engine::DeferGraveyard() {
+    if (graveyard_.empty()) {
+        return;
+    }
+    CompactLists();
+    // From here the objects are gone as if freed: their handles report stale, the count
+    // leaves them out, and no list of the engine or its systems points into them.
+    for (auto& tree : graveyard_) {
+        ReleaseTree(*tree);
+    }
+    // Stacked so that the graveyard's first tree is freed first.
+    deferredFrees_.insert(deferredFrees_.end(), std::make_move_iterator(graveyard_.rbegin()),
+                          std::make_move_iterator(graveyard_.rend()));
+    graveyard_.clear();
+}
+
+void Engine::FreeDeferred(size_t objects) {
+    while (objects > 0 && !deferredFrees_.empty()) {
+        GameObject& top = *deferredFrees_.back();
+        if (top.children_.empty()) {
+            deferredFrees_.pop_back();
+            --objects;
+            continue;
+        }
+        // Its children go on the stack above it, the first child on top.
+        std::vector<std::unique_ptr<GameObject>> children = std::move(top.children_);
+        top.children_.clear();
+        deferredFrees_.insert(deferredFrees_.end(), std::make_move_iterator(children.rbegin()),
+                              std::make_move_iterator(children.rend()));
+    }
 }
 
 void Engine::CompactLists() {

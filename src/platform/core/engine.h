@@ -229,6 +229,12 @@ private:
     void NotifyDestroying(GameObject& o);
     void CompactLists();
     void FreeGraveyard();
+    // Moves the graveyard's trees (a scene's objects on unload) to be freed over the next
+    // frames, their ids released and their transforms unwatched now.
+    void DeferGraveyard();
+    // Frees up to `objects` objects of the deferred trees, children before their parent.
+    void FreeDeferred(size_t objects);
+    void ReleaseTree(GameObject& o);
     void DisposeTree(GameObject& o);
     void UnregisterTree(GameObject& o);
 
@@ -271,6 +277,9 @@ private:
     bool listsDirty_ = false;
     std::vector<ObjectId> pendingDestroy_;
     std::vector<std::unique_ptr<GameObject>> graveyard_;
+    // Destroyed trees of unloaded scenes still to be freed, a stack: an object with children
+    // stays below them until they are freed.
+    std::vector<std::unique_ptr<GameObject>> deferredFrees_;
     size_t objectCount_ = 0;
 
     std::vector<std::unique_ptr<System>> systems_;

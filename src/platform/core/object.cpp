@@ -387,6 +387,18 @@ GameObject::GameObject(Engine& engine, std::string name)
 GameObject::~GameObject() {
     children_.clear();
     components_.clear();
+    ReleaseIdentity();
+}
+
+void GameObject::ReleaseIdentity() {
+    if (idReleased_) {
+        return;
+    }
+    idReleased_ = true;
+    // No list of moved transforms keeps one of an object that is gone.
+    if (transform_.changeList_ != nullptr) {
+        transform_.changeList_->Unwatch(transform_);
+    }
     ReleaseId(id_);
     --engine_.objectCount_;
 }

@@ -312,6 +312,9 @@ private:
     // ownership. Searches from the back: the newest objects are last, and teardown goes last
     // first, so unloading a scene of thousands of roots stays linear.
     std::unique_ptr<GameObject> DetachFromOwner();
+    // Gives up the object's id (its handles report stale), leaves the engine's count and any
+    // list watching its transform; once.
+    void ReleaseIdentity();
     void RefreshActivation(bool parentActive);
     GameObject* ParentObject() const { return parent_; }
 
@@ -319,6 +322,7 @@ private:
     std::string name_;
     std::string tag_;
     ObjectId id_{};
+    bool idReleased_ = false;  // ReleaseIdentity ran
     Scene* scene_ = nullptr;
     GameObject* parent_ = nullptr;
     std::vector<std::unique_ptr<GameObject>> children_;
