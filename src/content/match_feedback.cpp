@@ -8,6 +8,7 @@
 #include "game/dash/dash.h"
 #include "game/death/death.h"
 #include "game/input/touch_screen_controls.h"
+#include "game/ui/end_game_view.h"
 #include "game/vehicle/vehicle_level_manager.h"
 #include "platform/input/input.h"
 #include "platform/render/camera.h"
@@ -115,11 +116,23 @@ private:
 
 // ---- how the match ended ----
 
+class EndCauseLine;
+
 class EndingState : public System {
 public:
-    explicit EndingState(Engine& /*engine*/) {}
+    explicit EndingState(Engine& engine) : engine_(engine) {}
     bool known = false;
     gs::Death::Death::Record record;
+    // The end screen, whose texts are made while the player's car blows up, so that it opens
+    // drawing almost nothing new.
+    Ref<GameObject> screen;
+    Ref<gs::UI::EndGameView> view;
+    Ref<EndCauseLine> cause;
+
+    void PrepareScreen();
+
+private:
+    Engine& engine_;
 };
 
 class DeathReport : public Component {
@@ -138,6 +151,7 @@ protected:
              auto& state = GetEngine().RequireSystem<EndingState>();
              state.known = true;
              state.record = r;
+             state.PrepareScreen();
          })).AddTo(GetGameObject());
     }
 };
@@ -162,14 +176,32 @@ std::string CauseText(const EndingState& state) {
 }
 
 class EndCauseLine : public Component {
-protected:
-    void OnEnable() override {
+public:
+    void Show() {
         if (auto* label = GetComponent<ui::Label>()) {
             const EndingState* state = GetEngine().GetSystem<EndingState>();
             label->SetPlainText(state != nullptr ? CauseText(*state) : "");
         }
     }
+
+protected:
+    void OnEnable() override { Show(); }
 };
+
+void EndingState::PrepareScreen() {
+    GameObject* panel = screen.Get();
+    auto* ui = engine_.GetSystem<ui::UiSystem>();
+    if (panel == nullptr || ui == nullptr) {
+        return;
+    }
+    if (gs::UI::EndGameView* v = view.Get()) {
+        v->ShowStats();
+    }
+    if (EndCauseLine* c = cause.Get()) {
+        c->Show();
+    }
+    ui->PrepareAhead(*panel);
+}
 
 // ---- taps on the stick's zone ----
 
@@ -499,7 +531,17 @@ void BuildEndCause(Scene& scene, GameObject& card, const ui::Rect& place) {
                                               .wrap = true,
                                               .markup = false,
                                               .shadowColor = kTextShadow});
-    line.AddComponent<EndCauseLine>();
+    scene.GetEngine().RequireSystem<EndingState>().cause = &line.AddComponent<EndCauseLine>();
+}
+
+void MakeEndScreenAhead(GameObject& screen) {
+    auto& state = screen.GetEngine().RequireSystem<EndingState>();
+    state.screen = &screen;
+    state.view = screen.GetComponent<gs::UI::EndGameView>();
+    // Its authored texts now, the match's once the player's car is destroyed.
+    if (auto* ui = screen.GetEngine().GetSystem<ui::UiSystem>()) {
+        ui->PrepareAhead(screen);
+    }
 }
 
 std::string EndCauseText(const Engine& engine) {

@@ -149,10 +149,18 @@ TEST(MatchFeedbackTest, TheEndScreenSaysACarOfWhichLevelEndedTheMatch) {
     const auto ended = [&] {
         return m.State().CanFire(gs::GameManagement::StateTriggers::Respawn);
     };
+    // Drawn frame by frame: the screen's texts are made while the car blows up, so the frame
+    // it opens in lays out only the time alive, which went on counting.
+    auto& ui = m.engine.RequireSystem<ui::UiSystem>();
+    uint64_t openingLayouts = 0;
     for (int i = 0; i < 600 && !ended(); ++i) {
+        const uint64_t before = ui.Text().Stats().layouts;
         m.Step();
+        ui.BuildDrawList();
+        openingLayouts = ui.Text().Stats().layouts - before;
     }
     ASSERT_TRUE(ended());
+    EXPECT_LE(openingLayouts, 1u);
     m.Step(2);
     EXPECT_EQ(EndCauseText(m.engine), "Rammed by a bigger car, level 4");
     ui::Label* line = nullptr;

@@ -28,6 +28,10 @@ void EndGameView::OnStart() {
 }
 
 void EndGameView::OnEnable() {
+    ShowStats();
+}
+
+void EndGameView::ShowStats() {
     if (!playerStats) {
         // Not wired in the scene: the statistics of the "GameManager" object.
         if (arena::GameObject* manager =

@@ -23,6 +23,9 @@ public:
     arena::Ref<PlayerStats> playerStats;
 
     void Inject(const arena::di::Container& container);
+    // Puts the statistics of the match as they stand into the labels (the screen does it
+    // again each time it opens; once the player is destroyed only the time alive moves).
+    void ShowStats();
 
 protected:
     void OnStart() override;

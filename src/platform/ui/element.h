@@ -140,6 +140,13 @@ struct DrawContext {
     double time = 0;          // unscaled seconds, for animation that ignores pauses
 };
 
+// What the UI system lends a hidden graphic to make its first draw ahead (UiSystem::PrepareAhead).
+struct PrepareContext {
+    TextService& text;
+    float pixelsPerUnit = 1;  // of the element being prepared
+    int layoutsLeft = 1;      // texts this frame may still lay out ahead
+};
+
 // Base of components that draw on their element's rectangle.
 class Graphic : public Component {
 public:
@@ -154,6 +161,10 @@ protected:
     friend class UiSystem;
     // Adds the triangles of this graphic for its element's rectangle in screen pixels.
     virtual void Fill(DrawContext& ctx, const Rect& screenRect) = 0;
+    // Makes ahead what a first Fill of this rectangle would make (text laid out and drawn),
+    // while the element is hidden, within what `ahead` has left. True when nothing is left to
+    // make; the default has nothing to make.
+    virtual bool Prepare(PrepareContext& /*ahead*/, const Rect& /*screenRect*/) { return true; }
 
 private:
     Color color_;

@@ -405,13 +405,7 @@ std::vector<TextRun> Label::Runs() const {
     return {TextRun{def_.text, def_.fontSize}};
 }
 
-void Label::Fill(DrawContext& ctx, const Rect& screenRect) {
-    const float k = ctx.pixelsPerUnit;
-    if (def_.text.empty() || k <= 0) {
-        return;
-    }
-    const Color color = GetColor();
-    const Vec2 boxUnits = screenRect.Size() / k;
+bool Label::LayoutHolds(Vec2 boxUnits, float k) {
     const float ratio = cache_.pixelsPerUnit > 0 ? k / cache_.pixelsPerUnit : 0.0f;
     const bool sameBox = std::abs(boxUnits.x - cache_.boxUnits.x) <= 1e-3f * (1 + boxUnits.x) &&
                          std::abs(boxUnits.y - cache_.boxUnits.y) <= 1e-3f * (1 + boxUnits.y);
@@ -420,22 +414,53 @@ void Label::Fill(DrawContext& ctx, const Rect& screenRect) {
     const Color colors[3] = {def_.color, def_.shadowColor, def_.outlineColor};
     def_.color = def_.shadowColor = def_.outlineColor = Color::Clear();
     const bool sameDef = cache_.def == def_;
-    if (!sameDef) {
-        cache_.def = def_;
-    }
     def_.color = colors[0];
     def_.shadowColor = colors[1];
     def_.outlineColor = colors[2];
-    if (!sameDef || !sameBox || ratio < 0.87f || ratio > 1.15f) {
-        std::vector<TextRun> runs = Runs();
-        for (TextRun& run : runs) {
-            run.size *= k;
+    return sameDef && sameBox && ratio >= 0.87f && ratio <= 1.15f;
+}
+
+void Label::Relayout(TextService& text, const Rect& screenRect, float k) {
+    cache_.def = def_;
+    cache_.def.color = cache_.def.shadowColor = cache_.def.outlineColor = Color::Clear();
+    std::vector<TextRun> runs = Runs();
+    for (TextRun& run : runs) {
+        run.size *= k;
+    }
+    cache_.boxUnits = screenRect.Size() / k;
+    cache_.pixelsPerUnit = k;
+    cache_.layout = LayoutText(text, def_.style, runs, screenRect.Size(), def_.align,
+                               def_.verticalAlign, def_.wrap, true);
+    ++cache_.generation;
+}
+
+bool Label::Prepare(PrepareContext& ahead, const Rect& screenRect) {
+    const float k = ahead.pixelsPerUnit;
+    if (def_.text.empty() || k <= 0) {
+        return true;
+    }
+    if (!LayoutHolds(screenRect.Size() / k, k)) {
+        if (ahead.layoutsLeft <= 0) {
+            return false;
         }
-        cache_.boxUnits = boxUnits;
-        cache_.pixelsPerUnit = k;
-        cache_.layout = LayoutText(ctx.text, def_.style, runs, screenRect.Size(), def_.align,
-                                   def_.verticalAlign, def_.wrap, true);
-        ++cache_.generation;
+        --ahead.layoutsLeft;
+        Relayout(ahead.text, screenRect, k);
+    }
+    // The alpha of a colour is the draw's, not the image's: a label that fades in is drawn
+    // ahead as it will look.
+    Color color = GetColor();
+    color.a = 1;
+    return PrepareText(ahead.text, cache_.layout, StyleOf(def_, color, cache_.pixelsPerUnit));
+}
+
+void Label::Fill(DrawContext& ctx, const Rect& screenRect) {
+    const float k = ctx.pixelsPerUnit;
+    if (def_.text.empty() || k <= 0) {
+        return;
+    }
+    const Color color = GetColor();
+    if (!LayoutHolds(screenRect.Size() / k, k)) {
+        Relayout(ctx.text, screenRect, k);
     }
     // A new layout whose images the frame budget put off leaves the last whole one on screen.
     // A see-through label draws nothing, and nothing ahead either.

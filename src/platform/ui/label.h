@@ -116,6 +116,9 @@ public:
 
 protected:
     void Fill(DrawContext& ctx, const Rect& screenRect) override;
+    // Lays the text out for the rectangle (one of `ahead`'s layouts) and draws its images as
+    // the text service's frame budget allows, in the label's colour seen whole.
+    bool Prepare(PrepareContext& ahead, const Rect& screenRect) override;
 
 private:
     // A layout is kept while the label's text, units and box stay, and reused, scaled, while
@@ -136,6 +139,11 @@ private:
         float pixelsPerUnit = 0;
         uint64_t generation = 0;  // of the cache's layout it copies; 0: none yet
     };
+    // Whether the kept layout serves the definition and a box of `boxUnits` at `k` pixels per
+    // unit.
+    bool LayoutHolds(Vec2 boxUnits, float k);
+    void Relayout(TextService& text, const Rect& screenRect, float k);
+
     LabelDef def_;
     Cache cache_;
     Shown shown_;

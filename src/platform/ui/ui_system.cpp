@@ -386,16 +386,7 @@ void UiSystem::LayoutNode(CanvasWalk& walk, GameObject& object, const Rect& pare
         return;  // a canvas of its own lays itself out
     }
     RectTransform* rt = record.rect;
-    Rect u = (rt != nullptr && !isRoot) ? LayoutRect(parentUnits, rt->def_) : parentUnits;
-    Vec2 pivot = rt != nullptr ? rt->def_.pivot : Vec2{0.5f, 0.5f};
-    Vec2 pu = u.PointAt(pivot);
-    Vec2 pivotScreen{offset.x + scale.x * pu.x, offset.y + scale.y * pu.y};
-    Vec2 s = scale;
-    if (!isRoot) {
-        Vec3 ls = object.GetTransform().LocalScale();
-        s = {scale.x * ls.x, scale.y * ls.y};
-    }
-    Vec2 o{pivotScreen.x - s.x * pu.x, pivotScreen.y - s.y * pu.y};
+    Placement place = Place(object, rt, parentUnits, offset, scale, isRoot);
     if (world && !isRoot && object.GetTransform().LocalPosition() != Vec3::Zero()) {
         // In a world canvas, moving an element's scene object in the world moves it on
         // screen by as much as that movement projects to.
@@ -405,14 +396,17 @@ void UiSystem::LayoutNode(CanvasWalk& walk, GameObject& object, const Rect& pare
         ScreenPoint b =
             ProjectToScreen(viewProjection_, parent->GetTransform().Position(), ScreenSize());
         if (a.inFront && b.inFront) {
-            o += a.position - b.position;
+            const Vec2 move = a.position - b.position;
+            place.offset += move;
+            place.screen.x += move.x;
+            place.screen.y += move.y;
         }
     }
-    Vec2 p0{o.x + s.x * u.x, o.y + s.y * u.y};
-    Vec2 p1{o.x + s.x * (u.x + u.width), o.y + s.y * (u.y + u.height)};
-    Rect screen = Rect::FromMinMax({std::min(p0.x, p1.x), std::min(p0.y, p1.y)},
-                                   {std::max(p0.x, p1.x), std::max(p0.y, p1.y)});
-    float ppu = (std::abs(s.x) + std::abs(s.y)) * 0.5f;
+    const Rect& u = place.units;
+    const Vec2 o = place.offset;
+    const Vec2 s = place.scale;
+    const Rect& screen = place.screen;
+    const float ppu = place.pixelsPerUnit;
 
     Color t = tint;
     bool target = rt != nullptr && rt->raycastTarget_;
@@ -447,6 +441,91 @@ void UiSystem::LayoutNode(CanvasWalk& walk, GameObject& object, const Rect& pare
     for (size_t i = 0; i < tr.ChildCount(); ++i) {
         LayoutNode(walk, tr.Child(i).GetGameObject(), u, o, s, t, world, false);
     }
+}
+
+UiSystem::Placement UiSystem::Place(GameObject& object, const RectTransform* rt,
+                                    const Rect& parentUnits, Vec2 offset, Vec2 scale, bool isRoot) {
+    Placement p;
+    p.units = (rt != nullptr && !isRoot) ? LayoutRect(parentUnits, rt->def_) : parentUnits;
+    const Rect& u = p.units;
+    Vec2 pivot = rt != nullptr ? rt->def_.pivot : Vec2{0.5f, 0.5f};
+    Vec2 pu = u.PointAt(pivot);
+    Vec2 pivotScreen{offset.x + scale.x * pu.x, offset.y + scale.y * pu.y};
+    Vec2 s = scale;
+    if (!isRoot) {
+        Vec3 ls = object.GetTransform().LocalScale();
+        s = {scale.x * ls.x, scale.y * ls.y};
+    }
+    const Vec2 o{pivotScreen.x - s.x * pu.x, pivotScreen.y - s.y * pu.y};
+    Vec2 p0{o.x + s.x * u.x, o.y + s.y * u.y};
+    Vec2 p1{o.x + s.x * (u.x + u.width), o.y + s.y * (u.y + u.height)};
+    p.offset = o;
+    p.scale = s;
+    p.screen = Rect::FromMinMax({std::min(p0.x, p1.x), std::min(p0.y, p1.y)},
+                                {std::max(p0.x, p1.x), std::max(p0.y, p1.y)});
+    p.pixelsPerUnit = (std::abs(s.x) + std::abs(s.y)) * 0.5f;
+    return p;
+}
+
+// ---- made ahead ----
+
+void UiSystem::PrepareAhead(GameObject& element) {
+    for (const Ref<GameObject>& r : ahead_) {
+        if (r.Get() == &element) {
+            return;
+        }
+    }
+    ahead_.emplace_back(&element);
+}
+
+void UiSystem::FillAhead(DrawContext& ctx) {
+    if (ahead_.empty()) {
+        return;
+    }
+    PrepareContext ahead{ctx.text, 1, kAheadLayoutsPerFrame};
+    std::erase_if(ahead_, [&](const Ref<GameObject>& ref) {
+        GameObject* object = ref.Get();
+        GameObject* parent = object != nullptr ? ParentOf(*object) : nullptr;
+        if (parent == nullptr || object->ActiveInHierarchy()) {
+            return true;  // gone, a canvas's root, or shown: its draw makes it
+        }
+        // The parent's place as this frame's layout found it, taken as a canvas of its own
+        // whose units are its pixels' over its scale.
+        const auto from = entries_.begin() + static_cast<std::ptrdiff_t>(screenEntriesBegin_);
+        const auto at = std::find_if(from, entries_.end(), [&](const Entry& e) {
+            return e.object == parent && e.id == parent->Id();
+        });
+        if (at == entries_.end() || at->pixelsPerUnit <= 0) {
+            return false;  // not on a screen canvas this frame: it waits
+        }
+        const float k = at->pixelsPerUnit;
+        const Rect units{at->screen.x / k, at->screen.y / k, at->screen.width / k,
+                         at->screen.height / k};
+        return PrepareNode(ahead, *object, units, {0, 0}, {k, k});
+    });
+}
+
+bool UiSystem::PrepareNode(PrepareContext& ahead, GameObject& object, const Rect& parentUnits,
+                           Vec2 offset, Vec2 scale) {
+    auto* rt = object.GetComponent<RectTransform>();
+    if (object.GetComponent<Canvas>() != nullptr) {
+        return true;  // a canvas of its own is laid out by itself
+    }
+    const Placement place = Place(object, rt, parentUnits, offset, scale, false);
+    bool made = true;
+    ahead.pixelsPerUnit = place.pixelsPerUnit;
+    for (const auto& c : object.Components()) {
+        if (auto* g = dynamic_cast<Graphic*>(c.get()); g != nullptr && g->Enabled()) {
+            made = g->Prepare(ahead, place.screen) && made;
+        }
+    }
+    Transform& t = object.GetTransform();
+    for (size_t i = 0; i < t.ChildCount(); ++i) {
+        made = PrepareNode(ahead, t.Child(i).GetGameObject(), place.units, place.offset,
+                           place.scale) &&
+               made;
+    }
+    return made;
 }
 
 GameObject* UiSystem::HitTest(Vec2 screen) const {
@@ -642,6 +721,7 @@ void UiSystem::Fill(TextureSource& textures) {
             }
         }
     }
+    FillAhead(ctx);
     text_.EndFrame();
 }
 

@@ -72,6 +72,18 @@ public:
     // The topmost element that pointers hit at a screen point, as of the latest layout.
     GameObject* HitTest(Vec2 screen) const;
 
+    // Makes the first draw of a hidden element of a screen canvas ahead, over the frames
+    // drawn while it stays hidden (a screen that opens soon): its labels are laid out, at
+    // most kAheadLayoutsPerFrame a frame, for the rectangles they will have, and their images
+    // drawn within the text service's frame budget. Everything under it is made, hidden
+    // children too. The request waits while the element's parent is not on a screen canvas,
+    // and ends once all of it is made, or when the element is shown or destroyed. Ask again
+    // after changing its texts.
+    void PrepareAhead(GameObject& element);
+    static constexpr int kAheadLayoutsPerFrame = 1;
+    // Elements whose first draw is still being made ahead.
+    size_t PreparingAhead() const { return ahead_.size(); }
+
     // ---- used by the toolkit's components ----
     void RegisterCanvas(Canvas& canvas);
     void UnregisterCanvas(Canvas& canvas);
@@ -114,6 +126,14 @@ private:
         Ref<GameObject> target;
         Vec2 last;
     };
+    // Where an element sits: its rectangle in canvas units and the screen transform of its
+    // children's units.
+    struct Placement {
+        Rect units;
+        Vec2 offset, scale;  // of its children: screen = offset + scale * units
+        Rect screen;
+        float pixelsPerUnit;
+    };
     class KeyboardBackend;
     class Textures;
 
@@ -129,6 +149,13 @@ private:
     // else read from the object's components (and every later record of the canvas is dropped:
     // the canvas's tree changed from here on).
     static detail::ElementRecord Record(CanvasWalk& walk, GameObject& object);
+    static Placement Place(GameObject& object, const RectTransform* rt, const Rect& parentUnits,
+                           Vec2 offset, Vec2 scale, bool isRoot);
+    // Works on the elements asked to be made ahead, after a frame's fill.
+    void FillAhead(DrawContext& ctx);
+    // True when everything under `object` is made.
+    bool PrepareNode(PrepareContext& ahead, GameObject& object, const Rect& parentUnits,
+                     Vec2 offset, Vec2 scale);
     float ScaleFactorOf(Canvas& canvas) const;
     void Dispatch();
     void DispatchBegan(const input::Touch& t);
@@ -167,6 +194,7 @@ private:
     bool forInput_ = false;  // the layout under way is the frame step's
     std::vector<TextFieldPlacement> fields_;
     std::unordered_map<int, Capture> captures_;
+    std::vector<Ref<GameObject>> ahead_;
 
     std::unique_ptr<KeyboardBackend> keyboard_;
     TextInputBackend* backend_ = nullptr;

@@ -538,6 +538,58 @@ TEST_F(LabelTextTest, AChangedTextStaysOnScreenUntilTheNewOneIsDrawnWhole) {
     EXPECT_NE(after[2], before[2]);
 }
 
+TEST_F(LabelTextTest, AHiddenScreenIsMadeAheadALabelAFrameAndOpensDrawingNothingNew) {
+    GameObject& canvas = MakeCanvas();
+    GameObject& hud = MakeElement(canvas, RectDef::At({0, 0}, {400, 80}));
+    hud.AddComponent<Label>(LabelDef{.text = "Score"});
+    // The screen to open: a card off the corner, scaled, with a wrapped line, a shadowed
+    // title and a hidden badge.
+    GameObject& screen = MakeElement(canvas, RectDef::Stretch(20), "Screen");
+    GameObject& card = MakeElement(screen, RectDef::At({0.5f, 0.5f}, {700, 500}, {30, -40}));
+    card.GetTransform().SetLocalScale({1.25f, 1.25f, 1});
+    MakeElement(card, {{0, 0}, {1, 0}, {0, 0}, {0, 0}, {0, 120}})
+        .AddComponent<Label>(LabelDef{.text = "WRECKED!", .shadowColor = Color::Black()});
+    MakeElement(card, RectDef::Insets(20, 140, 20, 120))
+        .AddComponent<Label>(LabelDef{.text = "Rammed by a bigger car, level 12", .wrap = true});
+    GameObject& badge = MakeElement(card, RectDef::At({1, 0}, {300, 80}));
+    badge.AddComponent<Label>(LabelDef{.text = "NEW BEST!"});
+    badge.SetActive(false);
+    screen.SetActive(false);
+    Step();
+    ui.BuildDrawList();
+    const TextStats& stats = ui.Text().Stats();
+
+    ui.PrepareAhead(screen);
+    ui.PrepareAhead(screen);  // asked twice, made once
+    for (uint64_t frame = 1; frame <= 3; ++frame) {
+        const uint64_t layouts = stats.layouts;
+        EXPECT_EQ(ui.BuildDrawList().commands.size(), 1u) << "hidden, it draws nothing";
+        EXPECT_EQ(stats.layouts, layouts + 1) << "one label a frame, frame " << frame;
+    }
+    EXPECT_EQ(ui.PreparingAhead(), 0u);
+    const uint64_t layouts = stats.layouts, drawn = stats.rasterizations;
+    ui.BuildDrawList();
+    EXPECT_EQ(stats.layouts, layouts) << "once made, a hidden screen costs nothing";
+
+    screen.SetActive(true);
+    badge.SetActive(true);
+    Step();
+    EXPECT_EQ(ui.BuildDrawList().commands.size(), 6u)
+        << "the score, the title's shadow and fill, the line's two lines and the badge";
+    EXPECT_EQ(stats.layouts, layouts) << "its first draw lays out nothing";
+    EXPECT_EQ(stats.rasterizations, drawn) << "and draws no new text";
+
+    // With its canvas hidden, a request waits for the canvas.
+    screen.SetActive(false);
+    canvas.SetActive(false);
+    ui.PrepareAhead(screen);
+    ui.BuildDrawList();
+    EXPECT_EQ(ui.PreparingAhead(), 1u);
+    canvas.SetActive(true);
+    ui.BuildDrawList();
+    EXPECT_EQ(ui.PreparingAhead(), 0u);
+}
+
 // A rasteriser whose clock advances 1 ms for each run it draws.
 class ClockedRasterizer final : public TextRasterizer {
 public:
