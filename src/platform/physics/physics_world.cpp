@@ -540,18 +540,18 @@ void PhysicsWorld::ForEachCandidate(uint32_t self, const Bounds& bounds, bool so
     for (int g = 0; g < (solidsOnly ? 1 : 2); ++g) {
         // The grids share their cell size but for a build after a change of the setting.
         const detail::UniformGrid& grid = restGrids_[g];
-        grid.Query(
-            grid.CellSize() == moveGrid_.CellSize() ? range : grid.RangeOf(bounds),
-            [&](const detail::UniformGrid::Entry& e) {
-                const uint32_t slot = e.slot;
-                if (!places_[slot].inRest || slot == self || queryStamp_[slot] == queryCounter_) {
-                    return;
-                }
-                queryStamp_[slot] = queryCounter_;
-                if (e.bounds.Intersects(bounds)) {
-                    f(slot);
-                }
-            });
+        grid.Query(grid.CellSize() == moveGrid_.CellSize() ? range : grid.RangeOf(bounds),
+                   [&](const detail::UniformGrid::Entry& e) {
+                       // The entry's own bounds first: most entries of the cells are not met, and
+                       // their slots' records are then never read.
+                       const uint32_t slot = e.slot;
+                       if (!e.bounds.Intersects(bounds) || !places_[slot].inRest || slot == self ||
+                           queryStamp_[slot] == queryCounter_) {
+                           return;
+                       }
+                       queryStamp_[slot] = queryCounter_;
+                       f(slot);
+                   });
         for (uint32_t slot : restLarge_[g]) {
             if (places_[slot].inRest) {
                 visit(slot);
