@@ -123,8 +123,8 @@ public:
     explicit EndingState(Engine& engine) : engine_(engine) {}
     bool known = false;
     gs::Death::Death::Record record;
-    // The end screen, whose texts are made while the player's car blows up, so that it opens
-    // drawing almost nothing new.
+    // The end screen, made whole (its authored texts and the match's) while the player's car
+    // blows up, at the resolution of that moment, so that it opens drawing almost nothing new.
     Ref<GameObject> screen;
     Ref<gs::UI::EndGameView> view;
     Ref<EndCauseLine> cause;
@@ -538,10 +538,6 @@ void MakeEndScreenAhead(GameObject& screen) {
     auto& state = screen.GetEngine().RequireSystem<EndingState>();
     state.screen = &screen;
     state.view = screen.GetComponent<gs::UI::EndGameView>();
-    // Its authored texts now, the match's once the player's car is destroyed.
-    if (auto* ui = screen.GetEngine().GetSystem<ui::UiSystem>()) {
-        ui->PrepareAhead(screen);
-    }
 }
 
 std::string EndCauseText(const Engine& engine) {

@@ -36,8 +36,8 @@ void BuildMatchFeedback(Scene& scene, GameObject& safe, GameObject& dashButton);
 // The end screen's line under the three values: how the match ended.
 void BuildEndCause(Scene& scene, GameObject& card, const ui::Rect& place);
 
-// The end screen, on the object of its view, made ahead while hidden: its authored texts from
-// the first frames, the match's while the player's car blows up (before the screen opens).
+// The end screen, on the object of its view, made ahead while hidden: its texts, the match's
+// included, are laid out and drawn while the player's car blows up, before the screen opens.
 void MakeEndScreenAhead(GameObject& screen);
 
 // How the player's last match ended, in the words of the end screen's line ("" before any).
