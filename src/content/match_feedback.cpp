@@ -534,7 +534,7 @@ void BuildEndCause(Scene& scene, GameObject& card, const ui::Rect& place) {
     scene.GetEngine().RequireSystem<EndingState>().cause = &line.AddComponent<EndCauseLine>();
 }
 
-void MakeEndScreenAhead(GameObject& screen) {
+void PrepareEndScreenOnDeath(GameObject& screen) {
     auto& state = screen.GetEngine().RequireSystem<EndingState>();
     state.screen = &screen;
     state.view = screen.GetComponent<gs::UI::EndGameView>();

@@ -38,7 +38,7 @@ void BuildEndCause(Scene& scene, GameObject& card, const ui::Rect& place);
 
 // The end screen, on the object of its view, made ahead while hidden: its texts, the match's
 // included, are laid out and drawn while the player's car blows up, before the screen opens.
-void MakeEndScreenAhead(GameObject& screen);
+void PrepareEndScreenOnDeath(GameObject& screen);
 
 // How the player's last match ended, in the words of the end screen's line ("" before any).
 std::string EndCauseText(const Engine& engine);

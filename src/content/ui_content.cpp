@@ -571,7 +571,7 @@ void BuildEndgame(Scene& scene, GameObject& safe, GameObject& panel, gs::PlayerS
     view.timeAliveText = &time;
     view.carKilledText = &kills;
     view.playerStats = stats;
-    MakeEndScreenAhead(panel);
+    PrepareEndScreenOnDeath(panel);
 }
 
 }  // namespace

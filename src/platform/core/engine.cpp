@@ -549,12 +549,11 @@ void Engine::ProcessSceneRequests() {
         sceneLoaded_.OnNext(SceneLoaded{load.name, load.mode});
     }
     FreeGraveyard();
-    if (!unloads.empty()) {
-        while (!unloads.empty()) {
-            destroyScene(unloads.front());
-        }
-        DeferGraveyard();
+    // What is in the graveyard now is the unloaded scenes' (nothing, without an unload).
+    while (!unloads.empty()) {
+        destroyScene(unloads.front());
     }
+    DeferGraveyard();
 }
 
 void Engine::RunStarts() {
