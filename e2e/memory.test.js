@@ -38,6 +38,11 @@ const MOST = WARM + 40 + COMPARED;
 // flight on the end screen (seen: 40 KB from match to match).
 const JS_HEAP_NOISE = 48 * 1024;
 const JS_OBJECTS_NOISE = 4 * 1024;
+// Matches after warm-up at which the objects' figure is read again, and the larger of the two
+// taken: one-off objects may come a little after warm-up (seen: 9 KB after match 10 on a busy
+// machine, where the same page usually has them by then). A leak of a kilobyte a match still
+// shows over the COMPARED - SETTLING matches left.
+const SETTLING = 2;
 const C_NOISE = 8 * 1024;
 // The longest game time one frame may add (the engine clamps a frame to a third of a second).
 const LONGEST_FRAME_S = 1 / 3;
@@ -152,6 +157,7 @@ test('long play: what lives in the page stays the same once warm', async () => {
         const samples = [];
         let warmAt = null;
         let atWarm = null;
+        let settledObjectBytes = null;
         await waitForPanel(page, 'MainMenu');
         for (let match = 1; match <= MOST && (warmAt === null || match <= warmAt + COMPARED);
             ++match) {
@@ -178,6 +184,11 @@ test('long play: what lives in the page stays the same once warm', async () => {
                 s.textMeasures >= s.textMostMeasures) {
                 warmAt = match;
                 atWarm = { ...await countKinds(cdp), listeners: await countListeners(page, cdp) };
+            } else if (warmAt !== null && match === warmAt + SETTLING) {
+                // The objects' figure to compare with: what is left once the last one-off
+                // objects are made (a busy machine's JIT makes some of them after warm-up).
+                const again = await countKinds(cdp);
+                settledObjectBytes = Math.max(atWarm.objectBytes, again.objectBytes);
             }
         }
         const atEnd = { ...await countKinds(cdp), listeners: await countListeners(page, cdp) };
@@ -189,7 +200,7 @@ test('long play: what lives in the page stays the same once warm', async () => {
             bytesPerMatch: Object.fromEntries(['jsHeapUsed', 'mallocInUse', 'wasmMemory']
                 .map((k) => [k, slope(warm, k)])),
             glNamesPerMatch: slope(warm, 'glNamesGiven'),
-            atWarm, atEnd,
+            atWarm, settledObjectBytes, atEnd,
         };
         // The wasm memory comes back to the same figure. The scene's objects on the end screen
         // vary with the effects still in flight and step up when a pool meets a new high
@@ -213,9 +224,9 @@ test('long play: what lives in the page stays the same once warm', async () => {
             assert.ok(atEnd.live[kind] <= atWarm.live[kind] + slack,
                 `${kind}: ${atEnd.live[kind]} live at the end, ${atWarm.live[kind]} when warm`);
         }
-        assert.ok(atEnd.objectBytes <= atWarm.objectBytes + JS_OBJECTS_NOISE,
+        assert.ok(atEnd.objectBytes <= settledObjectBytes + JS_OBJECTS_NOISE,
             `the JS heap's objects: ${atEnd.objectBytes} bytes at the end, ` +
-            `${atWarm.objectBytes} when warm`);
+            `${settledObjectBytes} when warm and settled (${atWarm.objectBytes} when warm)`);
         assert.deepEqual(atEnd.listeners, atWarm.listeners, 'event listeners');
         assert.ok(samples.every((s) => s.testWaitsLeft === 0), 'the waits leave nothing behind');
         assert.deepEqual(errors, [], 'console errors');
